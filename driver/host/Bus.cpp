@@ -148,7 +148,7 @@ NtStatus Bus::Wake() {
 }
 
 std::string Bus::Holder(DeviceObject& device) {
-    pid_t owner;
+    CallerId owner;
     int opens;
     {
         std::lock_guard lock(device.DeviceMutex());
@@ -158,7 +158,8 @@ std::string Bus::Holder(DeviceObject& device) {
     std::string text = "\"" + device.BusId() + "\" (" + device.Path() + ")";
     if (opens == 0) return text + " is busy with a request";
     text += " is held open";
-    if (owner <= 0) return text;
+    if (owner < 0) return text + " by a program in a pid namespace this host cannot see";
+    if (owner == 0) return text;
     text += " by process " + std::to_string(owner);
     // The name the owner runs under, when this host may see it.
     std::string name;

@@ -44,6 +44,9 @@ public:
 
     int Fd() const { return fd_; }
     pid_t Peer() const { return peer_; }
+    // Who the connection's requests come from, for ownership and shares: the peer's process when
+    // the host sees it, else this connection alone (see CallerId).
+    CallerId Caller() const { return peer_ > 0 ? CallerId{peer_} : -static_cast<CallerId>(handle_); }
     std::uint64_t Handle() const { return handle_; }
 
     // Sends an answer; fd, when not -1, travels with it (the caller keeps its own descriptor).
@@ -77,7 +80,7 @@ public:
     std::atomic<bool> opened{false};
     std::uint32_t refusal = 0;
     std::string refusalText;
-    // The share of the peer's process, found when it first holds a request; the owning loop's.
+    // The share of the caller's program, found when it first holds a request; the owning loop's.
     ProcessShares::SharePtr share;
 
     // Requests of this handle still unanswered when their dispatch returned (held while the

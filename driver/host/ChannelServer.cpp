@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <system_error>
 
@@ -77,11 +78,10 @@ struct ChannelRequest : IoRequest {
     ChannelRequest() : IoRequest(RequestKind::DeviceControl, &ChannelRequest::Answered) {}
     ~ChannelRequest() { Uncount(); }
 
-    void CountIn(std::atomic<std::size_t>& count, ProcessShares::SharePtr process) {
+    // Takes over a count the server made for the request: one in the host's, one in its program's.
+    void TakeCount(std::atomic<std::size_t>& count, ProcessShares::SharePtr program) {
         countedIn = &count;
-        countedIn->fetch_add(1);
-        share = std::move(process);
-        if (share) share->held.fetch_add(1);
+        share = std::move(program);
     }
     void Uncount() {
         if (countedIn != nullptr) countedIn->fetch_sub(1);
@@ -450,7 +450,7 @@ void ChannelServer::Drop(const ConnectionPtr& connection) {
     // thread before, so the close comes after all of them.
     for (RequestKind kind : {RequestKind::Cleanup, RequestKind::Close}) {
         auto request = std::make_shared<IoRequest>(kind, nullptr);
-        request->caller = connection->Peer();
+        request->caller = connection->Caller();
         request->handle = connection->Handle();
         Dispatcher::Dispatch(connection->device, request);
     }
@@ -532,7 +532,7 @@ void ChannelServer::ServeHandle(const ConnectionPtr& connection, const std::stri
     connection->role = ChannelConnection::Role::Handle;
     connection->device = device;
     auto create = std::make_shared<IoRequest>(RequestKind::Create, nullptr);
-    create->caller = connection->Peer();
+    create->caller = connection->Caller();
     create->handle = connection->Handle();
     Dispatcher::Dispatch(device, create);
     if (IsSuccess(create->Status())) connection->opened = true;
@@ -551,20 +551,27 @@ void ChannelServer::ServeControl(LoopState& loop, const ConnectionPtr& connectio
         connection->Answer(id, kStatusInvalidParameter, 0);
         return;
     }
-    if (OverLimit(connection)) {
-        // A client that piles up requests (held while a receiver sleeps) is refused more of them,
-        // instead of the host's memory filling with their buffers, and with a status that says
-        // why: the limit, not the driver or the receiver.
-        if (passedFd >= 0) ::close(passedFd);
-        log_.Write("too many requests", "lxq745d: refused a request of process " +
-                                            std::to_string(connection->Peer()) + ": too many outstanding");
-        connection->Answer(id, wire::kStatusTooManyRequests, 0);
-        return;
-    }
     if (!connection->opened) {
         if (passedFd >= 0) ::close(passedFd);
         connection->Answer(id, wire::kStatusInvalidHandle, 0);
         return;
+    }
+    // A request the device would hold counts in before it goes, so that the limits hold however
+    // many loops serve one program at once; one answered at once counts nowhere.
+    ProcessShares::SharePtr share;
+    const bool counted = !Dispatcher::AnswersAtOnce(*connection->device, message.code);
+    if (counted) {
+        if (const Refusal refusal = CountIn(connection, share); refusal.limit != nullptr) {
+            // A client that piles up requests (held while a receiver sleeps) is refused more of
+            // them, instead of the host's memory filling with their buffers, and with a status
+            // that says why: the limit, not the driver or the receiver.
+            if (passedFd >= 0) ::close(passedFd);
+            log_.Write(std::string("too many requests held by ") + refusal.limit,
+                       "lxq745d: refused a request of " + CallerText(connection->Caller()) +
+                           ": too many outstanding (" + refusal.limit + refusal.detail + ")");
+            connection->Answer(id, wire::kStatusTooManyRequests, 0);
+            return;
+        }
     }
     RequestPtr request = loop.spare ? std::move(loop.spare) : std::make_shared<ChannelRequest>();
     request->ReuseForControl(message.code, record.data() + sizeof message, message.inLength, message.outLength,
@@ -573,17 +580,25 @@ void ChannelServer::ServeControl(LoopState& loop, const ConnectionPtr& connectio
     channel.connection = connection;
     channel.id = id;
     channel.answered.store(false, std::memory_order_relaxed);
+    if (counted) channel.TakeCount(outstanding_, std::move(share));
     request->passedFd = passedFd;
-    request->caller = connection->Peer();
+    request->caller = connection->Caller();
     request->handle = connection->Handle();
     Dispatcher::Dispatch(connection->device, request);
     if (!channel.answered.load(std::memory_order_acquire)) {
-        // Held (or still being answered elsewhere): counted until it goes, and reachable by a cancel.
-        if (!connection->share) connection->share = shares_.For(connection->Peer());
-        channel.CountIn(outstanding_, connection->share);
+        // Held (or still being answered elsewhere): counted until it goes, and reachable by a
+        // cancel. One the device held although it could serve a moment ago counts in now, past
+        // the limits (by a request for each loop at most).
+        if (!counted) {
+            if (!connection->share) connection->share = shares_.For(connection->Caller());
+            outstanding_.fetch_add(1);
+            connection->share->held.fetch_add(1);
+            channel.TakeCount(outstanding_, connection->share);
+        }
         connection->Track(request);
         return;
     }
+    channel.Uncount();
     // Answered, and nobody else holds it: the loop's next request travels in it.
     if (request.use_count() == 1 && request->buffer.capacity() <= kMaxSpareBuffer) {
         channel.connection.reset();
@@ -596,18 +611,33 @@ void ChannelServer::ServeControl(LoopState& loop, const ConnectionPtr& connectio
     }
 }
 
-bool ChannelServer::OverLimit(const ConnectionPtr& connection) {
-    const std::size_t held = outstanding_.load();
-    if (held >= outstandingLimit_) return true;
-    // Nearly always nothing is held, and no limit is near: the connection's own count is looked
-    // at only when something is, and its process's only when the host holds as many as a share.
-    if (held == 0) return false;
-    if (connection->Unanswered() >= kMaxOutstandingPerConnection) return true;
-    // Connections of one process on other loops may count in meanwhile: the share can be passed
-    // by a request for each loop, no more.
-    if (held < processShare_) return false;
-    if (!connection->share) connection->share = shares_.For(connection->Peer());
-    return connection->share->held.load() >= processShare_;
+ChannelServer::Refusal ChannelServer::CountIn(const ConnectionPtr& connection, ProcessShares::SharePtr& share) {
+    if (connection->Unanswered() >= kMaxOutstandingPerConnection)
+        return {"its connection", " holds " + std::to_string(kMaxOutstandingPerConnection)};
+    const std::size_t held = outstanding_.fetch_add(1);
+    if (held >= outstandingLimit_) {
+        outstanding_.fetch_sub(1);
+        return {"the host", " holds " + std::to_string(held)};
+    }
+    if (!connection->share) connection->share = shares_.For(connection->Caller());
+    const std::size_t mine = connection->share->held.fetch_add(1);
+    if (mine >= programShare_) {
+        connection->share->held.fetch_sub(1);
+        outstanding_.fetch_sub(1);
+        const CallerId program = connection->share->program;
+        return {"its program", CallerText(program, ", ") + (program > 0 ? " with the children it forked," : "") +
+                                   " holds " + std::to_string(mine)};
+    }
+    share = connection->share;
+    return {};
+}
+
+std::string ChannelServer::CallerText(CallerId caller, const char* lead) {
+    if (caller <= 0) return std::string(lead) + "a connection from a pid namespace this host cannot see";
+    // The name the process runs under, when this host may see it.
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(caller) + "/comm"), name);
+    return std::string(lead) + "process " + std::to_string(caller) + (name.empty() ? "" : " (" + name + ")");
 }
 
 void ChannelServer::ServeCancel(const ConnectionPtr& connection) {

@@ -14,7 +14,7 @@
 // devices, subscribes to notices, or runs bus commands.
 //
 // Only callers of the host's own user or root are admitted; the number of connections is capped,
-// and so are the requests each connection, each client process and the whole host hold. Refusals
+// and so are the requests each connection, each client program and the whole host hold. Refusals
 // are logged (a line that repeats is written a few times, then counted), and the caller's first
 // record is answered with a status and a line of text before the host hangs up.
 
@@ -40,13 +40,16 @@ namespace lxq::host {
 class ChannelServer {
 public:
     static constexpr std::size_t kDefaultConnectionLimit = 16384;
-    // Requests not answered yet (running or held while a receiver sleeps), per connection, per
-    // client process and in all: each holds its buffers, which a client chooses up to 64 KiB. A
-    // process gets a quarter of the host's, so that one program piling up requests on its own
-    // sleeping receiver over many connections leaves the others theirs. A request beyond any of
-    // them is refused with kStatusTooManyRequests.
+    // Requests held (while a receiver sleeps, mostly), per connection, per client program (a
+    // process and the children it forked, ProcessShares.h) and in all: each holds its buffers,
+    // which a client chooses up to 64 KiB. A program gets a quarter of the host's, so that one
+    // program piling up requests on its own sleeping receivers over many connections, or from
+    // many forked children, leaves the others theirs. A request that would be held beyond any of
+    // them is refused with kStatusTooManyRequests; a request the receiver answers at once holds
+    // nothing and is always served, so a host full of held requests still serves a receiver that
+    // answers.
     static constexpr std::size_t kMaxOutstandingPerConnection = 16;
-    static constexpr std::size_t kMaxOutstandingPerProcess = 256;
+    static constexpr std::size_t kMaxOutstandingPerProgram = 256;
     static constexpr std::size_t kMaxOutstanding = 1024;
     // Loops at most: as many receivers can wait on their hardware at once without stalling others.
     static constexpr std::size_t kMaxLoops = 64;
@@ -60,10 +63,10 @@ public:
     void SetConnectionLimit(std::size_t limit) { limit_ = limit; }
     // The user admitted besides root (the host's own by default).
     void SetAdmittedUser(uid_t uid) { admittedUid_ = uid; }
-    // Requests a client process and the whole host may hold (kMaxOutstandingPerProcess and
+    // Requests a client program and the whole host may hold (kMaxOutstandingPerProgram and
     // kMaxOutstanding by default); for the tests.
-    void SetOutstandingLimits(std::size_t perProcess, std::size_t total) {
-        processShare_ = perProcess;
+    void SetOutstandingLimits(std::size_t perProgram, std::size_t total) {
+        programShare_ = perProgram;
         outstandingLimit_ = total;
     }
 
@@ -107,8 +110,16 @@ private:
     void ServeControl(LoopState& loop, const ConnectionPtr& connection, std::span<const std::uint8_t> record,
                       int passedFd);
     void ServeCancel(const ConnectionPtr& connection);
-    // Whether a control request of the connection's process is over a limit of what may be held.
-    bool OverLimit(const ConnectionPtr& connection);
+    // Counts a request the device would hold in the host's and its program's counts (the share
+    // it counted in goes to *share), or says whose limit refuses it: the connection's, the host's
+    // or the program's, checked in that order.
+    struct Refusal {
+        const char* limit = nullptr;  // "the host", "its connection", "its program"; null: counted in
+        std::string detail;           // how many it holds, and whose program
+    };
+    Refusal CountIn(const ConnectionPtr& connection, ProcessShares::SharePtr& share);
+    // "process 1234 (name)" after `lead`, for the log; the process's name only when the host sees it.
+    static std::string CallerText(CallerId caller, const char* lead = "");
 
     Bus& bus_;
     // Refused callers kept until their first record is answered; beyond this they are just closed.
@@ -125,10 +136,11 @@ private:
     // Read by every loop for every record, written seldom: apart from what the loops write often.
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> connectionCount_{0};
-    // Requests still unanswered when their dispatch returned (held, mostly): a request answered
-    // at once, as nearly all are, is not counted, so that the loops share no count they all write.
+    // Requests the device would hold, counted before their dispatch and until they are answered: a
+    // request answered at once, as nearly all are, is not counted, so that the loops share no count
+    // they all write.
     std::atomic<std::size_t> outstanding_{0};
-    std::size_t processShare_ = kMaxOutstandingPerProcess;
+    std::size_t programShare_ = kMaxOutstandingPerProgram;
     std::size_t outstandingLimit_ = kMaxOutstanding;
     ProcessShares shares_;
 

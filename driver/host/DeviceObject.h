@@ -58,7 +58,7 @@ public:
 
     // Ownership, under the device mutex.
     int openCount = 0;
-    pid_t owner = 0;
+    CallerId owner = 0;
 
     // The hardware is stopped once, whichever removal path comes first.
     bool TakeStop() { return !stopped_.exchange(true); }

@@ -39,6 +39,10 @@ bool Dispatcher::CanServe(DeviceObject& device) {
            device.DevicePower() == kD0;
 }
 
+bool Dispatcher::AnswersAtOnce(DeviceObject& device, std::uint32_t code) {
+    return code == IOCTL_LXQ745_IS_CONNECTED || device.IsGone() || CanServe(device);
+}
+
 void Dispatcher::Route(const DevicePtr& device, const RequestPtr& request) {
     if (CanServe(*device)) {
         Serve(*device, *request);

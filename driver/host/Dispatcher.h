@@ -13,6 +13,10 @@ public:
     static void Dispatch(const DevicePtr& device, const RequestPtr& request);
     // Replays the held requests in arrival order; a failure replay (device removed) fails them.
     static void Replay(const DevicePtr& device, bool failure);
+    // Whether a device-control request with this code would be answered without waiting now (the
+    // connection query, a removed device, a device that can serve), rather than held until the
+    // device can serve. The state may change the next moment: a hint for admission, not a promise.
+    static bool AnswersAtOnce(DeviceObject& device, std::uint32_t code);
 
 private:
     static void Route(const DevicePtr& device, const RequestPtr& request);

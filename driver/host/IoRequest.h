@@ -1,6 +1,6 @@
 #pragma once
 // One request to a device object: what the caller asked (kind, control code, buffers), who asked
-// (process and open handle) and how it ended (status and byte count). The request is completed
+// (caller and open handle) and how it ended (status and byte count). The request is completed
 // exactly once; completion runs the callback of whoever issued it (the channel answers its
 // client, the bus layer wakes its waiter).
 
@@ -17,6 +17,12 @@
 namespace lxq::host {
 
 class RequestCounter;
+
+// Who asked, for ownership and for the shares of what is held: the calling process's id when the
+// host sees that process, else (a caller in a pid namespace the host cannot see, whose id reads 0)
+// a negative number that stands for its connection alone, so that callers the host cannot tell
+// apart are never taken for one.
+using CallerId = std::int64_t;
 
 enum class RequestKind { Create, Close, Cleanup, DeviceControl, Power, Pnp };
 
@@ -73,7 +79,7 @@ public:
     std::uint64_t bytes = 0;
 
     // Who asked: the calling process and the open handle the request came through.
-    pid_t caller = 0;
+    CallerId caller = 0;
     std::uint64_t handle = 0;
 
     // Completes the request once; later calls are ignored.

@@ -723,7 +723,7 @@ TEST(HostDefence, AProgramHoldingItsShareLeavesTheOthersServed) {
         if (Command("list").find("rx started open=0 held=0 " + candidate) != std::string::npos) path = candidate;
     ASSERT_FALSE(path.empty()) << Command("list");
     constexpr std::size_t kConnections = 64, kPerConnection = ChannelServer::kMaxOutstandingPerConnection;
-    constexpr std::size_t kHolding = ChannelServer::kMaxOutstandingPerProcess / kPerConnection;
+    constexpr std::size_t kHolding = ChannelServer::kMaxOutstandingPerProgram / kPerConnection;
     std::vector<RawClient> clients(kConnections);
     for (auto& client : clients) {
         ASSERT_TRUE(client.SendHeader(wire::Kind::Open, 1, path));
@@ -756,9 +756,11 @@ TEST(HostDefence, AProgramHoldingItsShareLeavesTheOthersServed) {
             ASSERT_EQ(clients[c].AnswerStatus(kFirstHeld + k), 0u) << "connection " << c << ", held request " << k;
 }
 
-// A host whose whole budget is taken refuses another program's first request too, with the
-// limit's status: the API library's open fails without calling the driver one of another release.
-TEST_F(DefenceHost, AProgramRefusedForTheHostsLimitIsNotToldOfAMismatchedDriver) {
+// A host whose whole budget is held refuses only requests that would wait too: another program
+// opens a receiver that answers through the API library and is served as ever (never told of a
+// mismatched driver), while one more request for the sleeping receiver is refused with the
+// limit's status.
+TEST_F(DefenceHost, AHostWhoseBudgetIsHeldStillServesAReceiverThatAnswers) {
     const std::string library = test::ProgramFolder() + "/liblxq745api.so";
     if (access(library.c_str(), R_OK) != 0) GTEST_SKIP() << "no API library";
     constexpr std::size_t kBudget = ChannelServer::kMaxOutstandingPerConnection;
@@ -767,19 +769,23 @@ TEST_F(DefenceHost, AProgramRefusedForTheHostsLimitIsNotToldOfAMismatchedDriver)
     std::string held, healthy;
     ASSERT_TRUE(IsSuccess(bus.Plug("test", "rx", held))) << held;
     ASSERT_TRUE(IsSuccess(bus.Plug("sim-serial", "healthy", healthy))) << healthy;
-    RawClient client;
-    ASSERT_TRUE(client.SendHeader(wire::Kind::Open, 1, held));
-    ASSERT_EQ(client.AnswerStatus(1), 0u);
+    RawClient client, another;
+    for (RawClient* c : {&client, &another}) {
+        ASSERT_TRUE(c->SendHeader(wire::Kind::Open, 1, held));
+        ASSERT_EQ(c->AnswerStatus(1), 0u);
+    }
     Command("suspend rx");
     for (std::uint32_t k = 0; k < kBudget; ++k) ASSERT_TRUE(client.SendControl(2 + k, IOCTL_LXQ745_GET_FREQUENCY, {}, 0));
     WaitUntilHeld(static_cast<int>(kBudget));
-    const auto refused = RunToEnd({"lxq745_settings_probe", library, "2", "1"});
-    EXPECT_EQ(refused.status, 5) << "no receiver opened: " << refused.out << refused.err;
-    EXPECT_EQ(refused.err.find("Mismatched"), std::string::npos) << refused.err;
-    Command("resume rx");
-    for (std::uint32_t k = 0; k < kBudget; ++k) EXPECT_EQ(client.AnswerStatus(2 + k), 0u) << "held request " << k;
     const auto served = RunToEnd({"lxq745_settings_probe", library, "2", "1"});
     EXPECT_EQ(served.out, "1 1 2 1\n") << served.err;
+    EXPECT_EQ(served.err.find("Mismatched"), std::string::npos) << served.err;
+    ASSERT_TRUE(another.SendControl(2, IOCTL_LXQ745_GET_FREQUENCY, {}, 0));
+    EXPECT_EQ(another.AnswerStatus(2), wire::kStatusTooManyRequests);
+    ASSERT_TRUE(another.SendControl(3, IOCTL_LXQ745_IS_CONNECTED, {}, 0));
+    EXPECT_EQ(another.AnswerStatus(3), 0u) << "answered in every state, so never refused";
+    Command("resume rx");
+    for (std::uint32_t k = 0; k < kBudget; ++k) EXPECT_EQ(client.AnswerStatus(2 + k), 0u) << "held request " << k;
 }
 
 TEST(HostDefence, ProgramsStartedTogetherAreNotRefusedAReceiver) {
