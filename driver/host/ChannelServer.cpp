@@ -134,7 +134,6 @@ bool ChannelServer::Start() {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Watch(epollFd_, listenFd_, EPOLLIN, EPOLL_CTL_ADD);
     Watch(epollFd_, wakeFd_, EPOLLIN, EPOLL_CTL_ADD);
-    if (admittedUid_ == static_cast<uid_t>(-1)) admittedUid_ = ::geteuid();
     busQueue_ = std::make_unique<WorkQueue>();
     stopping_ = false;
     acceptPaused_ = false;
@@ -298,12 +297,12 @@ void ChannelServer::AcceptAll() {
             return;
         }
         ucred credentials{};
-        socklen_t length = sizeof credentials;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) < 0) {
+        if (!plat::sys::PeerCredentials(fd, credentials)) {
             ::close(fd);
             continue;
         }
-        if (credentials.uid != 0 && credentials.uid != admittedUid_) {
+        // The rule every program of the user applies to its peers: this user or root.
+        if (!plat::sys::OwnUserOrRoot(credentials)) {
             log_.Write("refused a connection", "lxq745d: refused a connection from uid " +
                                                    std::to_string(credentials.uid) + " (process " +
                                                    std::to_string(credentials.pid) + ")");

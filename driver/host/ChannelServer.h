@@ -61,8 +61,6 @@ public:
 
     // Set before Start.
     void SetConnectionLimit(std::size_t limit) { limit_ = limit; }
-    // The user admitted besides root (the host's own by default).
-    void SetAdmittedUser(uid_t uid) { admittedUid_ = uid; }
     // Requests a client program and the whole host may hold (kMaxOutstandingPerProgram and
     // kMaxOutstanding by default); for the tests.
     void SetOutstandingLimits(std::size_t perProgram, std::size_t total) {
@@ -127,7 +125,6 @@ private:
 
     std::size_t limit_ = kDefaultConnectionLimit;
     std::atomic<std::size_t> refusing_{0};
-    uid_t admittedUid_ = static_cast<uid_t>(-1);
     int listenFd_ = -1;
     std::string listenName_;
     std::string listenRefusal_;

@@ -281,7 +281,12 @@ std::string DeviceChannelAddress() { return UserRuntimeFolder() + "/" + DeviceCh
 
 bool PeerCredentials(int fd, ucred& credentials) {
     socklen_t length = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           CredentialsWhole(credentials, length);
+}
+
+bool CredentialsWhole(const ucred& credentials, socklen_t length) {
+    return length == sizeof credentials && credentials.pid >= 0;
 }
 
 bool OwnUserOrRoot(const ucred& credentials) { return credentials.uid == ::geteuid() || credentials.uid == 0; }
@@ -518,46 +523,6 @@ void ChannelSocket::Shutdown() const {
 
 void ChannelSocket::Close() {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool ChannelListener::Listen() {
-    Close();
-    shutDown_ = false;
-    name_ = DeviceChannelName();
-    fd_ = ListenOnChannel(name_, 64, false, &refusal_);
-    return fd_ >= 0;
-}
-
-ChannelSocket ChannelListener::Accept(pid_t* peerProcess) {
-    for (;;) {
-        if (fd_ < 0 || shutDown_) return ChannelSocket();
-        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return ChannelSocket();
-        }
-        if (shutDown_) {
-            ::close(fd);
-            return ChannelSocket();
-        }
-        ucred credentials{};
-        if (!PeerCredentials(fd, credentials)) {
-            ::close(fd);
-            continue;
-        }
-        if (peerProcess != nullptr) *peerProcess = credentials.pid;
-        return ChannelSocket(fd);
-    }
-}
-
-void ChannelListener::Shutdown() {
-    shutDown_ = true;
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);  // on Linux this wakes a blocked accept()
-}
-
-void ChannelListener::Close() {
-    CloseChannelListener(fd_, name_);
     fd_ = -1;
 }
 

@@ -5,8 +5,9 @@
 // (UserRuntimeFolder.h), named from the environment variable LXQ745_NS, so parallel tests never
 // meet and no other user can listen in the host's place. A client still talks only to a host of
 // its own user or root: it checks the peer's credentials on connect and refuses anyone else, with
-// the reason in the debug output. One connection is one open handle; the host takes the
-// connecting process as the caller for ownership, and closing the connection closes the handle.
+// the reason in the debug output; the host admits its clients by the same rule. One connection is
+// one open handle; the host takes the connecting process as the caller for ownership (the
+// connection alone when it cannot see the process), and closing the connection closes the handle.
 // Statuses are NT status values (0 = success).
 
 #include "platform/sys/DeviceWire.h"
@@ -37,10 +38,15 @@ std::string DeviceChannelAddress();
 std::string ChannelPath(const std::string& name, std::string* refusal = nullptr);
 
 // The credentials of the process at the other end of a connected local socket (SO_PEERCRED);
-// false when they cannot be read.
+// false when they cannot be read, or what came is not a whole record (CredentialsWhole). The
+// process id is 0 when the peer's process is in a pid namespace this one cannot see: a reader
+// that tells peers apart by it must not take two such peers for one.
 bool PeerCredentials(int fd, ucred& credentials);
+// Whether SO_PEERCRED gave `length` bytes of a whole record that names a process id a process can
+// have (0 for one this process cannot see, never below).
+bool CredentialsWhole(const ucred& credentials, socklen_t length);
 // Whether a peer of these credentials is this user (the effective one) or root: the only peers a
-// program talks to, and the only ones the user's own servers take.
+// program talks to, and the only ones the user's own servers (the driver host among them) take.
 bool OwnUserOrRoot(const ucred& credentials);
 
 // How long a client waits for the host to take or answer one record before it gives up on it.
@@ -118,32 +124,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-// The host's listening socket. Accept hands out each new connection with the connecting
-// process's id (SO_PEERCRED), which the host takes as the caller for ownership.
-class ChannelListener {
-public:
-    ChannelListener() = default;
-    ~ChannelListener() { Close(); }
-    ChannelListener(const ChannelListener&) = delete;
-    ChannelListener& operator=(const ChannelListener&) = delete;
-
-    // Binds the channel address of the current LXQ745_NS; false when another host holds it, or
-    // the address cannot be the user's own (Refusal() tells which).
-    bool Listen();
-    const std::string& Refusal() const { return refusal_; }
-    // Waits for the next connection; an invalid socket once Shutdown() was called.
-    ChannelSocket Accept(pid_t* peerProcess);
-    // Wakes Accept for good (the descriptor stays open until Close()).
-    void Shutdown();
-    void Close();
-
-private:
-    int fd_ = -1;
-    std::string name_;
-    std::string refusal_;
-    std::atomic<bool> shutDown_{false};
 };
 
 // The device paths the host presents now, in device-number order; empty when no host runs.

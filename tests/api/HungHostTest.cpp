@@ -5,6 +5,7 @@
 #include "platform/sys/DeviceChannel.h"
 #include "tests/api/PeerProcess.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
+#include "tests/platform/sys/StandInListener.h"
 #include "tests/support/Eventually.h"
 
 #include <signal.h>
@@ -78,7 +79,7 @@ private:
         }
     }
 
-    sys::ChannelListener listener_;
+    sys::test::StandInListener listener_;
     std::thread acceptor_;
     std::mutex mutex_;
     std::list<std::unique_ptr<sys::ChannelSocket>> live_;

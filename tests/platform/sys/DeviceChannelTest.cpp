@@ -1,12 +1,14 @@
 #include "platform/sys/DeviceChannel.h"
 
 #include "tests/platform/sys/ScopedChannelNamespace.h"
+#include "tests/platform/sys/StandInListener.h"
 #include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -138,7 +140,7 @@ private:
         }
     }
 
-    ChannelListener listener_;
+    test::StandInListener listener_;
     std::thread acceptor_;
     std::mutex mutex_;
     std::list<std::unique_ptr<ChannelSocket>> live_;
@@ -318,7 +320,7 @@ TEST(DeviceChannel, ATimeOutShortenedAfterAnAnsweredRequestHoldsForTheNextOne) {
 
 TEST(DeviceChannel, OpenAndListGiveUpOnAHostThatAcceptsButNeverAnswers) {
     test::ScopedChannelNamespace ns{"chtest"};
-    ChannelListener silent;  // takes connections into its backlog and reads nothing
+    test::StandInListener silent;  // takes connections into its backlog and reads nothing
     ASSERT_TRUE(silent.Listen());
     const ShortTimeout timeout(std::chrono::milliseconds(100));
     const auto started = std::chrono::steady_clock::now();
@@ -360,6 +362,46 @@ TEST(DeviceChannel, AHostThatGoesAwayTakesItsDevicesAndSleepAndWakeComeThrough) 
                          {DeviceEvent::Removed, "dev#2"}}));
     lock.unlock();
     notices.Stop();
+}
+
+// The one reading of a peer's credentials and the one rule of whom a program (and the driver
+// host) talks to: a record that came whole, with a process id a process can have (0: one in a
+// pid namespace the reader cannot see), of this user or root.
+TEST(PeerCredentials, AreReadWholeAndAdmitOnlyThisUserOrRoot) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    ucred credentials{};
+    ASSERT_TRUE(PeerCredentials(pair[0], credentials));
+    EXPECT_EQ(credentials.pid, getpid());
+    EXPECT_EQ(credentials.uid, geteuid());
+    EXPECT_TRUE(OwnUserOrRoot(credentials));
+    close(pair[0]);
+    close(pair[1]);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    EXPECT_FALSE(PeerCredentials(pipeEnds[0], credentials)) << "not a socket";
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    const ucred mine{getpid(), geteuid(), getegid()};
+    struct Case {
+        const char* what;
+        ucred credentials;
+        socklen_t length;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a process of this namespace", mine, sizeof(ucred), true},
+        {"a process of a pid namespace this one cannot see", {0, geteuid(), getegid()}, sizeof(ucred), true},
+        {"an id no process has", {-1, geteuid(), getegid()}, sizeof(ucred), false},
+        {"a short record", mine, sizeof(ucred) - sizeof(gid_t), false},
+        {"nothing", mine, 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CredentialsWhole(c.credentials, c.length), c.whole) << c.what;
+
+    const uid_t stranger = geteuid() == 65534 ? 65533 : 65534;
+    EXPECT_TRUE(OwnUserOrRoot({getpid(), 0, 0})) << "root";
+    EXPECT_FALSE(OwnUserOrRoot({getpid(), stranger, stranger})) << "another user";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // channel of the current LXQ745_NS, so it is started after the test's namespace is set.
 
 #include "platform/sys/DeviceChannel.h"
+#include "tests/platform/sys/StandInListener.h"
 
 #include <cstring>
 #include <list>
@@ -79,7 +80,7 @@ private:
         std::erase(subscribers_, &s);
     }
 
-    ChannelListener listener_;
+    StandInListener listener_;
     bool listening_ = false;
     std::thread acceptor_;
     std::mutex mutex_;
