@@ -1,7 +1,5 @@
 #include "driver/host/ChannelServer.h"
 
-#include "driver/host/BusCommand.h"
-#include "driver/host/Dispatcher.h"
 #include "platform/sys/DeviceChannel.h"
 
 #include <fcntl.h>
@@ -15,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <span>
 #include <system_error>
 
@@ -25,7 +22,6 @@ namespace wire = plat::sys::wire;
 
 namespace {
 
-constexpr std::uint32_t kStatusAccessDenied = 0xC0000022;
 // How long the loops stop accepting when the process is out of descriptors.
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 // Records a loop serves one client before it gives the connection back to the epoll set (and
@@ -57,69 +53,11 @@ constexpr auto kLingerStep = std::chrono::microseconds(2000);
 constexpr auto kSpareLoopLife = std::chrono::milliseconds(1000);
 constexpr std::size_t kMaxPassedFds = 16;
 
-template <typename T>
-T Read(std::span<const std::uint8_t> record) {
-    T value{};
-    std::memcpy(&value, record.data(), std::min(sizeof value, record.size()));
-    return value;
-}
-
 void Watch(int epollFd, int fd, std::uint32_t events, int op) {
     epoll_event event{};
     event.events = events;
     event.data.fd = fd;
     ::epoll_ctl(epollFd, op, fd, &event);
-}
-
-// A control request from a client: whom to answer, and whether the host counts it among its
-// outstanding requests, and its process's (only while one is held past its dispatch). One object
-// serves a loop's requests one after another while nobody else holds it (see ReuseForControl).
-struct ChannelRequest : IoRequest {
-    ChannelRequest() : IoRequest(RequestKind::DeviceControl, &ChannelRequest::Answered) {}
-    ~ChannelRequest() { Uncount(); }
-
-    // Takes over a count the server made for the request: one in the host's, one in its program's.
-    void TakeCount(std::atomic<std::size_t>& count, ProcessShares::SharePtr program) {
-        countedIn = &count;
-        share = std::move(program);
-    }
-    void Uncount() {
-        if (countedIn != nullptr) countedIn->fetch_sub(1);
-        countedIn = nullptr;
-        if (share) share->held.fetch_sub(1);
-        share.reset();
-    }
-
-    static void Answered(IoRequest& done) {
-        auto& request = static_cast<ChannelRequest&>(done);
-        if (const ConnectionPtr target = request.connection.lock()) {
-            std::size_t outBytes = 0;
-            if (TransferMethod(done.code) == kMethodBuffered && IsSuccess(done.Status()))
-                outBytes = std::min<std::uint64_t>({done.Information(), done.outLength, done.buffer.size()});
-            target->Answer(request.id, done.Status(), done.Information(), done.buffer.data(), outBytes, done.replyFd);
-        }
-        // The completing thread's last touch: a loop that sees it may reuse the object.
-        request.answered.store(true, std::memory_order_release);
-    }
-
-    std::weak_ptr<ChannelConnection> connection;
-    std::uint32_t id = 0;
-    std::atomic<bool> answered{false};
-    std::atomic<std::size_t>* countedIn = nullptr;
-    ProcessShares::SharePtr share;
-};
-
-// A spare request whose buffer grew beyond this is let go rather than kept.
-constexpr std::size_t kMaxSpareBuffer = 4096;
-
-wire::NoticeEvent NoticeFor(Bus::Event event) {
-    switch (event) {
-    case Bus::Event::Arrived: return wire::NoticeEvent::Arrived;
-    case Bus::Event::Removed: return wire::NoticeEvent::Removed;
-    case Bus::Event::SystemSleep: return wire::NoticeEvent::SystemSleep;
-    case Bus::Event::SystemWake: return wire::NoticeEvent::SystemWake;
-    }
-    return wire::NoticeEvent::Removed;
 }
 
 } // namespace
@@ -134,7 +72,7 @@ bool ChannelServer::Start() {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Watch(epollFd_, listenFd_, EPOLLIN, EPOLL_CTL_ADD);
     Watch(epollFd_, wakeFd_, EPOLLIN, EPOLL_CTL_ADD);
-    busQueue_ = std::make_unique<WorkQueue>();
+    protocol_.Start();
     stopping_ = false;
     acceptPaused_ = false;
     std::lock_guard lock(loopsMutex_);
@@ -177,7 +115,7 @@ void ChannelServer::Stop() {
         for (auto& [fd, connection] : connections_) remaining.push_back(connection);
     }
     for (auto& connection : remaining) Drop(connection);
-    busQueue_.reset();
+    protocol_.Stop();
     ::close(epollFd_);
     ::close(wakeFd_);
     epollFd_ = wakeFd_ = -1;
@@ -296,30 +234,18 @@ void ChannelServer::AcceptAll() {
             }
             return;
         }
-        ucred credentials{};
-        if (!plat::sys::PeerCredentials(fd, credentials)) {
+        const ChannelAdmission::Verdict verdict = admission_.Admit(fd, connectionCount_.load());
+        if (verdict.kind == ChannelAdmission::Verdict::Kind::Drop) {
             ::close(fd);
             continue;
         }
-        // The rule every program of the user applies to its peers: this user or root.
-        if (!plat::sys::OwnUserOrRoot(credentials)) {
-            log_.Write("refused a connection", "lxq745d: refused a connection from uid " +
-                                                   std::to_string(credentials.uid) + " (process " +
-                                                   std::to_string(credentials.pid) + ")");
-            Refuse(fd, credentials.pid, kStatusAccessDenied, "the driver host admits only its own user and root");
+        if (verdict.kind == ChannelAdmission::Verdict::Kind::Refuse) {
+            Refuse(fd, verdict.peer, verdict.status, verdict.reply);
             continue;
         }
-        if (connectionCount_ >= limit_) {
-            if (!refusingForLimit_.exchange(true))
-                log_.Write("refusing connections",
-                           "lxq745d: refusing connections: " + std::to_string(connectionCount_.load()) + " are open");
-            Refuse(fd, credentials.pid, kStatusInsufficientResources, "the driver host has too many connections open");
-            continue;
-        }
-        refusingForLimit_ = false;
         const timeval step{0, static_cast<suseconds_t>(kLingerStep.count())};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
-        auto connection = std::make_shared<ChannelConnection>(fd, epollFd_, credentials.pid, nextHandle_++);
+        auto connection = std::make_shared<ChannelConnection>(fd, epollFd_, verdict.peer, nextHandle_++);
         {
             std::lock_guard lock(connectionsMutex_);
             connections_[fd] = connection;
@@ -419,10 +345,10 @@ bool ChannelServer::Receive(const ConnectionPtr& connection, LoopState& loop) {
             // acted on, and the client hears why when it said who it is.
             if (passedFd >= 0) ::close(passedFd);
             if (length >= sizeof(wire::WireHeader))
-                connection->Answer(Read<wire::WireHeader>(record).id, wire::kStatusInvalidParameter, 0);
+                connection->Answer(wire::ReadRecord<wire::WireHeader>(record).id, wire::kStatusInvalidParameter, 0);
             continue;
         }
-        Serve(loop, connection, record, passedFd);
+        protocol_.Serve(loop, connection, record, passedFd);
     }
     return true;
 }
@@ -440,208 +366,7 @@ void ChannelServer::Drop(const ConnectionPtr& connection) {
         return;
     }
     --connectionCount_;
-    if (connection->role == ChannelConnection::Role::Subscriber) {
-        bus_.Unsubscribe(connection->subscription);
-        return;
-    }
-    if (connection->role != ChannelConnection::Role::Handle || !connection->device || !connection->opened) return;
-    // The handle is gone: cancel what it left held, then close it. Its requests ran on this
-    // thread before, so the close comes after all of them.
-    for (RequestKind kind : {RequestKind::Cleanup, RequestKind::Close}) {
-        auto request = std::make_shared<IoRequest>(kind, nullptr);
-        request->caller = connection->Caller();
-        request->handle = connection->Handle();
-        Dispatcher::Dispatch(connection->device, request);
-    }
-}
-
-void ChannelServer::Serve(LoopState& loop, const ConnectionPtr& connection, std::span<const std::uint8_t> record,
-                          int passedFd) {
-    const auto header = Read<wire::WireHeader>(record);
-    const auto kind = static_cast<wire::Kind>(header.kind);
-    using Role = ChannelConnection::Role;
-    if (connection->role == Role::Refused) {
-        if (passedFd >= 0) ::close(passedFd);
-        const std::string& text = connection->refusalText;
-        connection->Answer(header.id, connection->refusal, 0, reinterpret_cast<const std::uint8_t*>(text.data()),
-                           text.size());
-        connection->Disconnect();
-        return;
-    }
-    if (connection->role == Role::Handle) {
-        if (kind == wire::Kind::Control) {
-            ServeControl(loop, connection, record, passedFd);
-            return;
-        }
-        if (passedFd >= 0) ::close(passedFd);
-        if (kind == wire::Kind::Cancel) ServeCancel(connection);
-        else connection->Answer(header.id, wire::kStatusInvalidParameter, 0);
-        return;
-    }
-    if (passedFd >= 0) ::close(passedFd);
-    if (connection->role == Role::Subscriber) return;  // a subscriber only listens
-    const std::string tail(record.begin() + sizeof header, record.end());
-    switch (kind) {
-    case wire::Kind::Open: ServeHandle(connection, tail, header.id); return;
-    case wire::Kind::Subscribe:
-        ServeSubscriber(connection, header.id, Read<wire::SubscribeMessage>(record).flags);
-        return;
-    case wire::Kind::List: {
-        connection->role = Role::Query;
-        std::string paths;
-        for (const auto& path : bus_.PresentPaths()) paths += path + '\0';
-        connection->Answer(header.id, wire::kStatusSuccess, 0, reinterpret_cast<const std::uint8_t*>(paths.data()),
-                           paths.size());
-        return;
-    }
-    case wire::Kind::BusCommand: ServeBusCommand(connection, tail, header.id); return;
-    case wire::Kind::Cancel: return;  // nothing is held for a connection that opened nothing
-    case wire::Kind::Control: connection->Answer(header.id, wire::kStatusInvalidHandle, 0); return;
-    default: connection->Answer(header.id, wire::kStatusInvalidParameter, 0); return;
-    }
-}
-
-void ChannelServer::ServeBusCommand(const ConnectionPtr& connection, const std::string& line, std::uint32_t id) {
-    connection->role = ChannelConnection::Role::Query;
-    Bus& bus = bus_;
-    const bool posted = busQueue_->Post([&bus, connection, line, id] {
-        std::string reply;
-        const NtStatus status = BusCommand::Run(bus, line, reply);
-        connection->Answer(id, status, 0, reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size());
-    });
-    if (!posted) connection->Answer(id, kStatusInsufficientResources, 0);
-}
-
-void ChannelServer::ServeSubscriber(const ConnectionPtr& connection, std::uint32_t id, std::uint32_t flags) {
-    connection->role = ChannelConnection::Role::Subscriber;
-    std::weak_ptr<ChannelConnection> weak = connection;
-    connection->subscription = bus_.Subscribe(
-        [weak](Bus::Event event, const std::string& path) {
-            if (auto target = weak.lock()) target->Notice(NoticeFor(event), path);
-        },
-        (flags & wire::kSubscribeReplayPresent) != 0, [&] { connection->Answer(id, wire::kStatusSuccess, 0); });
-}
-
-void ChannelServer::ServeHandle(const ConnectionPtr& connection, const std::string& path, std::uint32_t id) {
-    const DevicePtr device = path.size() <= wire::kMaxPath ? bus_.Find(path) : nullptr;
-    if (!device) {
-        connection->Answer(id, wire::kStatusNoSuchDevice, 0);
-        return;
-    }
-    connection->role = ChannelConnection::Role::Handle;
-    connection->device = device;
-    auto create = std::make_shared<IoRequest>(RequestKind::Create, nullptr);
-    create->caller = connection->Caller();
-    create->handle = connection->Handle();
-    Dispatcher::Dispatch(device, create);
-    if (IsSuccess(create->Status())) connection->opened = true;
-    connection->Answer(id, create->Status(), 0);
-}
-
-void ChannelServer::ServeControl(LoopState& loop, const ConnectionPtr& connection,
-                                 std::span<const std::uint8_t> record, int passedFd) {
-    const auto message = Read<wire::ControlMessage>(record);
-    const std::size_t carried = record.size() < sizeof message ? 0 : record.size() - sizeof message;
-    const bool buffered = TransferMethod(message.code) == kMethodBuffered;
-    const std::uint32_t id = message.header.id;
-    if (record.size() < sizeof message || carried != message.inLength ||
-        (buffered && message.outLength > wire::kMaxOutput)) {
-        if (passedFd >= 0) ::close(passedFd);
-        connection->Answer(id, kStatusInvalidParameter, 0);
-        return;
-    }
-    if (!connection->opened) {
-        if (passedFd >= 0) ::close(passedFd);
-        connection->Answer(id, wire::kStatusInvalidHandle, 0);
-        return;
-    }
-    // A request the device would hold counts in before it goes, so that the limits hold however
-    // many loops serve one program at once; one answered at once counts nowhere.
-    ProcessShares::SharePtr share;
-    const bool counted = !Dispatcher::AnswersAtOnce(*connection->device, message.code);
-    if (counted) {
-        if (const Refusal refusal = CountIn(connection, share); refusal.limit != nullptr) {
-            // A client that piles up requests (held while a receiver sleeps) is refused more of
-            // them, instead of the host's memory filling with their buffers, and with a status
-            // that says why: the limit, not the driver or the receiver.
-            if (passedFd >= 0) ::close(passedFd);
-            log_.Write(std::string("too many requests held by ") + refusal.limit,
-                       "lxq745d: refused a request of " + CallerText(connection->Caller()) +
-                           ": too many outstanding (" + refusal.limit + refusal.detail + ")");
-            connection->Answer(id, wire::kStatusTooManyRequests, 0);
-            return;
-        }
-    }
-    RequestPtr request = loop.spare ? std::move(loop.spare) : std::make_shared<ChannelRequest>();
-    request->ReuseForControl(message.code, record.data() + sizeof message, message.inLength, message.outLength,
-                             message.inPointerValue);
-    auto& channel = static_cast<ChannelRequest&>(*request);
-    channel.connection = connection;
-    channel.id = id;
-    channel.answered.store(false, std::memory_order_relaxed);
-    if (counted) channel.TakeCount(outstanding_, std::move(share));
-    request->passedFd = passedFd;
-    request->caller = connection->Caller();
-    request->handle = connection->Handle();
-    Dispatcher::Dispatch(connection->device, request);
-    if (!channel.answered.load(std::memory_order_acquire)) {
-        // Held (or still being answered elsewhere): counted until it goes, and reachable by a
-        // cancel. One the device held although it could serve a moment ago counts in now, past
-        // the limits (by a request for each loop at most).
-        if (!counted) {
-            if (!connection->share) connection->share = shares_.For(connection->Caller());
-            outstanding_.fetch_add(1);
-            connection->share->held.fetch_add(1);
-            channel.TakeCount(outstanding_, connection->share);
-        }
-        connection->Track(request);
-        return;
-    }
-    channel.Uncount();
-    // Answered, and nobody else holds it: the loop's next request travels in it.
-    if (request.use_count() == 1 && request->buffer.capacity() <= kMaxSpareBuffer) {
-        channel.connection.reset();
-        // Descriptors go with their request, not with the spare.
-        for (int* fd : {&request->passedFd, &request->replyFd}) {
-            if (*fd >= 0) ::close(*fd);
-            *fd = -1;
-        }
-        loop.spare = std::move(request);
-    }
-}
-
-ChannelServer::Refusal ChannelServer::CountIn(const ConnectionPtr& connection, ProcessShares::SharePtr& share) {
-    if (connection->Unanswered() >= kMaxOutstandingPerConnection)
-        return {"its connection", " holds " + std::to_string(kMaxOutstandingPerConnection)};
-    const std::size_t held = outstanding_.fetch_add(1);
-    if (held >= outstandingLimit_) {
-        outstanding_.fetch_sub(1);
-        return {"the host", " holds " + std::to_string(held)};
-    }
-    if (!connection->share) connection->share = shares_.For(connection->Caller());
-    const std::size_t mine = connection->share->held.fetch_add(1);
-    if (mine >= programShare_) {
-        connection->share->held.fetch_sub(1);
-        outstanding_.fetch_sub(1);
-        const CallerId program = connection->share->program;
-        return {"its program", CallerText(program, ", ") + (program > 0 ? " with the children it forked," : "") +
-                                   " holds " + std::to_string(mine)};
-    }
-    share = connection->share;
-    return {};
-}
-
-std::string ChannelServer::CallerText(CallerId caller, const char* lead) {
-    if (caller <= 0) return std::string(lead) + "a connection from a pid namespace this host cannot see";
-    // The name the process runs under, when this host may see it.
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(caller) + "/comm"), name);
-    return std::string(lead) + "process " + std::to_string(caller) + (name.empty() ? "" : " (" + name + ")");
-}
-
-void ChannelServer::ServeCancel(const ConnectionPtr& connection) {
-    connection->MarkLiveCancelled();
-    if (connection->device) connection->device->Pending().CancelHandle(connection->Handle());
+    protocol_.Closed(connection);
 }
 
 } // namespace lxq::host

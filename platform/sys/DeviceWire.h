@@ -4,8 +4,11 @@
 // tells how many trailing bytes (input, output, path) it carries. Both sides include this header,
 // so the layout is fixed here: packed, little-endian, checked field by field.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace plat::sys::wire {
 
@@ -94,5 +97,14 @@ constexpr std::uint32_t kStatusInvalidHandle = 0xC0000008;   // the handle is no
 // Too many requests: the connection, its process or the whole host holds as many unanswered
 // requests as it may (a quota, not a fault of the driver or the receiver).
 constexpr std::uint32_t kStatusTooManyRequests = 0xC0000044;
+
+// The fixed part of a record of type T at the record's start; what the record lacks of it reads
+// as zeros (the caller checks the length where a short record matters).
+template <typename T>
+T ReadRecord(std::span<const std::uint8_t> record) {
+    T value{};
+    std::memcpy(&value, record.data(), std::min(sizeof value, record.size()));
+    return value;
+}
 
 } // namespace plat::sys::wire
