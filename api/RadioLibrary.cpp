@@ -1,6 +1,7 @@
 #include "api/RadioLibrary.h"
 
 #include "api/RadioInfo.h"
+#include "api/SettingTable.h"
 #include "api/SimulatedEeprom.h"
 #include "platform/sys/DebugOutput.h"
 #include "platform/sys/KnownFolders.h"
@@ -426,7 +427,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     local.scanStep = std::make_unique<plat::sys::Event>(plat::sys::Event::Reset::Manual, true);
 
     // Post-open initialisation; the results are not checked.
-    ReadEeprom(index);
+    if (ReadEeprom(index)) local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kEepromImage));
     char serial[9] = {};
     std::memcpy(serial, slot.eeprom.serial, 8);
     const std::uint32_t stored = slot.eeprom.refClockInternalHz;
@@ -446,21 +447,13 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
 
     // A reconnection keeps the cached settings: they are applied to the device afterwards.
     if (readBack) {
-        auto readBackValue = [&](std::uint32_t code, auto store) {
+        ForEachInPlace(&SettingRow::readAtOpen, [&](const SettingRow& row) {
             std::uint64_t value = 0;
-            if (IsSuccess(Send(index, code, nullptr, 0, nullptr, 0, &value))) store(value);
-        };
-        readBackValue(IOCTL_LXQ745_GET_POWER, [&](std::uint64_t v) { slot.power = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_FREQUENCY, [&](std::uint64_t v) { slot.frequency = v; });
-        readBackValue(IOCTL_LXQ745_GET_ATTEN, [&](std::uint64_t v) { slot.atten = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_RF_AMP, [&](std::uint64_t v) { slot.rfAmp = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_AGC, [&](std::uint64_t v) { slot.agc = std::int32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_IF_GAIN, [&](std::uint64_t v) { slot.ifGain = std::int32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_IF2_FREQUENCY,
-                      [&](std::uint64_t v) { slot.if2Frequency = std::uint32_t(v); });
-        // FM-wide outlives a session in the receiver: a new session must know it is on.
-        if (slot.eeprom.capabilities & kCapFmWide)
-            readBackValue(IOCTL_LXQ745_GET_FMW, [&](std::uint64_t v) { slot.fmWide = v != 0 ? 1u : 0u; });
+            if (row.fitted(slot) && IsSuccess(Send(index, row.getCode, nullptr, 0, nullptr, 0, &value))) {
+                row.store(slot, value);
+                local.unknownSettings.fetch_and(~row.bit);
+            }
+        });
     }
     return true;
 }
