@@ -42,7 +42,7 @@ struct LocalRadio {
     // unchanged value, which sends it instead while the setting is marked here.
     std::atomic<std::uint32_t> unknownSettings{0};
     // The last request that went unanswered for the whole time-out (the link's id for it; 0:
-    // none), and the request among them whose outcome the cache waits for: which setting, and
+    // none), and the request among them whose outcome the cache waits for: which settings, and
     // whether the setting is to be read whatever the outcome (the request was itself a read of
     // it, after a set that ran). The host was asked to cancel the request; its late answer
     // tells whether it ran. Under the device lock.

@@ -104,10 +104,10 @@ bool RadioControl::WriteEepromBy(std::int32_t index, SendWrite send) {
     return true;
 }
 
-void RadioControl::NoteUnanswered(std::int32_t index, std::uint32_t bit, bool readAnyway) {
+void RadioControl::NoteUnanswered(std::int32_t index, std::uint32_t bits, bool readAnyway) {
     LocalRadio& local = lib_.Local(index);
-    local.unknownSettings.fetch_or(bit);
-    local.lateSet = {local.unansweredRequest, bit, readAnyway};
+    local.unknownSettings.fetch_or(bits);
+    local.lateSet = {local.unansweredRequest, bits, readAnyway};
 }
 
 bool RadioControl::Known(std::int32_t index, std::uint32_t bit) {
@@ -125,12 +125,22 @@ void RadioControl::Settle(std::int32_t index) {
         if (!lib_.LateAnswer(index, local.lateSet.request, &outcome)) return; // may still run
     }
     const LocalRadio::LateSet late = std::exchange(local.lateSet, {});
-    if (IsSuccess(outcome) || late.readAnyway) {
-        ReadBack(index, late.setting);
+    if (!IsSuccess(outcome) && !late.readAnyway) {
+        // Cancelled before it ran, or refused: the receiver kept what the cache holds.
+        local.unknownSettings.fetch_and(~late.setting);
         return;
     }
-    // Cancelled before it ran, or refused: the receiver kept what the cache holds.
-    local.unknownSettings.fetch_and(~late.setting);
+    for (std::uint32_t rest = late.setting; rest != 0;) {
+        const std::uint32_t bit = rest & (~rest + 1);
+        rest &= ~bit;
+        ReadBack(index, bit);
+        if (local.lateSet.setting != 0) {
+            // A read went unanswered in turn: the rest wait for its late answer with it.
+            local.lateSet.setting |= rest;
+            local.unknownSettings.fetch_or(rest);
+            return;
+        }
+    }
 }
 
 void RadioControl::SettleUnknown(std::int32_t index, std::uint32_t bit) {
@@ -650,7 +660,11 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
         return 1;
     }
     // The device's gain first, as its own setting; only the EEPROM write decides the result.
-    SetSetting(index, kIf1ManGain, byte);
+    // The gain goes into the device's copy of the EEPROM as well, which the image is read from:
+    // a gain that may still be taken leaves the image unknown with it.
+    LocalRadio& local = lib_.Local(index);
+    if (!SetSetting(index, kIf1ManGain, byte) && local.lateSet.setting == kIf1ManGainSetting)
+        NoteUnanswered(index, kIf1ManGainSetting | kEepromImage, false);
     CalibByteRequest req{kCalibGuardWord, byte, {}}, out{};
     return WriteEepromBy(index, [&] {
                return lib_.Send(index, IOCTL_LXQ745_WRITE_CALIB2, &req, sizeof req, &out, sizeof out);

@@ -133,9 +133,9 @@ private:
     // or, unanswered, when its late answer comes), the whole image is read again into the slot.
     template <typename SendWrite>
     bool WriteEepromBy(std::int32_t index, SendWrite send);
-    // A request about `bit` went unanswered (device lock held): `bit` is unknown until its late
-    // answer; `readAnyway` reads it then whatever the outcome.
-    void NoteUnanswered(std::int32_t index, std::uint32_t bit, bool readAnyway);
+    // A request about `bits` went unanswered (device lock held): they are unknown until its late
+    // answer; `readAnyway` reads them then whatever the outcome.
+    void NoteUnanswered(std::int32_t index, std::uint32_t bits, bool readAnyway);
     // Whether `bit` is known: only a known value may be skipped as unchanged.
     bool Known(std::int32_t index, std::uint32_t bit);
     // Settles a request that went unanswered, once its late answer has come (device lock held):
