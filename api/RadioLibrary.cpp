@@ -166,7 +166,7 @@ void RadioLibrary::ReclaimAbandonedSlots() {
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         const std::uint32_t owner = table_->ownerProcess[i - 1];
         if (table_->openCount[i - 1] == 0 || owner == processId_ ||
-            plat::sys::ProcessExists(owner))
+            plat::sys::ProcessRunning(owner))
             continue;
         RadioSlot& slot = Slot(i);
         table_->openCount[i - 1] = 0;
