@@ -256,6 +256,14 @@ bool RadioLibrary::ReadEeprom(std::int32_t index) {
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
                                       std::size_t recordSize) {
     if (!table_) return 0;
+    // A program started together with another may find the receivers held by that one's load,
+    // which probes them: it waits for the probe, as an open does, instead of listing none.
+    {
+        auto lock = LockTable();
+        const bool held = HeldElsewhere(0);
+        lock.unlock();
+        if (held) WaitForProbe();
+    }
     auto lock = LockTable();
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
