@@ -4,6 +4,7 @@
 #include "api/SettingTable.h"
 #include "api/SimulatedEeprom.h"
 #include "platform/sys/DebugOutput.h"
+#include "platform/sys/DeviceChannel.h"
 #include "platform/sys/KnownFolders.h"
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/Process.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace lxq::api {
@@ -257,12 +259,14 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
                                       std::size_t recordSize) {
     if (!table_) return 0;
     // A program started together with another may find the receivers held by that one's load,
-    // which probes them: it waits for the probe, as an open does, instead of listing none.
+    // which probes them: it waits for the probe, as an open does, instead of listing none. A
+    // probe of receivers that answer ends in moments; one that outlasts a request time-out waits
+    // on a receiver that does not answer, which is not offered anyway, so the list goes on.
     {
         auto lock = LockTable();
         const bool held = HeldElsewhere(0);
         lock.unlock();
-        if (held) WaitForProbe();
+        if (held) WaitForProbe(plat::sys::RequestTimeout());
     }
     auto lock = LockTable();
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
@@ -381,6 +385,17 @@ bool RadioLibrary::WaitForProbe() {
     probe_.Lock();
     probe_.Unlock();
     return true;
+}
+
+void RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
+    // The probe's mark is a file lock, which cannot be waited on for a while only: it is tried.
+    constexpr std::chrono::milliseconds kRetry{5};
+    const auto end = std::chrono::steady_clock::now() + atMost;
+    while (!probe_.TryLock()) {
+        if (std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::sleep_for(kRetry);
+    }
+    probe_.Unlock();
 }
 
 bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock) {
