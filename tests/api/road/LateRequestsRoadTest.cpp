@@ -23,9 +23,11 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -364,6 +366,52 @@ INSTANTIATE_TEST_SUITE_P(EveryWriterOnSerialAndUsb, LateEepromWrites,
                          ::testing::Combine(::testing::Values("sim-serial", "sim-usb"),
                                             ::testing::Range<std::size_t>(0, std::size(kEepromWriters))),
                          WriterCaseName);
+
+// A second IF set that timed out and was carried out late: the inverter mirrors the next block
+// about the second IF the receiver holds, not the one the library had before.
+TEST(LateSecondIf, TheSpectrumIsMirroredAboutTheSecondIfTheReceiverHolds) {
+    constexpr float kRate = 48'000.0f;
+    constexpr double kToneHz = 12'000.0;
+    auto tone = [&] {
+        std::vector<std::int16_t> x(16'384);
+        for (std::size_t k = 0; k < x.size(); ++k)
+            x[k] = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * std::numbers::pi * kToneHz * double(k) / kRate)));
+        return x;
+    };
+    // Amplitude of the component at `hz` after the filters have settled (Goertzel).
+    auto amplitudeAt = [&](const std::vector<std::int16_t>& x, double hz) {
+        const double w = 2 * std::numbers::pi * hz / kRate;
+        double re = 0, im = 0;
+        constexpr std::size_t kFrom = 2'048;
+        for (std::size_t k = kFrom; k < x.size(); ++k) {
+            re += x[k] * std::cos(w * double(k));
+            im += x[k] * std::sin(w * double(k));
+        }
+        return 2 * std::hypot(re, im) / double(x.size() - kFrom);
+    };
+    for (const char* kind : {"sim-serial", "sim-usb"}) {
+        SCOPED_TRACE(kind);
+        LateRequestsFixture f(kind);
+        f.Start();
+        RadioControl& c = f.api->Control();
+        ASSERT_EQ(c.SetIf2Frequency(f.index, 11'000), 1);
+        {
+            std::unique_lock busy(f.device->HandlerMutex());
+            EXPECT_FALSE(f.TimingOut([&] { return c.SetIf2Frequency(f.index, 12'500) == 1; }));
+        }
+        ASSERT_TRUE(Eventually([&] { return f.Receiver(IOCTL_LXQ745_GET_IF2_FREQUENCY) == 12'500; }, std::chrono::seconds(5)));
+        // Whichever flag mirrors on this receiver (its own mixing may mirror already).
+        std::vector<std::int16_t> mirrored;
+        for (int invert : {0, 1}) {
+            std::vector<std::int16_t> x = tone();
+            ASSERT_EQ(f.api->InvertSpectrum(f.index, x.data(), x.size(), kRate, 16, invert), 1);
+            if (x != tone()) mirrored = x;
+        }
+        ASSERT_FALSE(mirrored.empty());
+        EXPECT_GT(amplitudeAt(mirrored, 2 * 12'500 - kToneHz), 6'000) << "about the receiver's 12.5 kHz";
+        EXPECT_LT(amplitudeAt(mirrored, 2 * 11'000 - kToneHz), 500) << "not about the 11 kHz the library had";
+    }
+}
 
 // A US receiver refuses a pipelined tuning inside the lockout: the library keeps the frequency
 // the receiver stayed at.
