@@ -40,8 +40,10 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
                Known(index, row.bit);
     };
     // The unchanged value answers from the cache, without waiting for a request under way.
-    if (const RadioSlot* cached = Peek(index); cached && row.fitted(*cached) && unchanged(*cached))
-        return 1;
+    if (row.skipUnchanged && !force) {
+        if (const RadioSlot* cached = Peek(index); cached && row.fitted(*cached) && unchanged(*cached))
+            return 1;
+    }
     const HeldSlot slot = Hold(index);
     if (!slot || !row.fitted(*slot)) return 0;
     if (!slot->simulated) {

@@ -2,7 +2,10 @@
 // The control exports: settings, tuning (waiting, asynchronous, pipelined), measurement, EEPROM
 // and calibration. Get exports of settings answer from the slot's cache; set exports send one
 // device-control request under the receiver's device lock and cache the value only on success;
-// a simulated receiver answers everything from the cache.
+// a simulated receiver answers everything from the cache. Every setting export is its row of
+// SettingTable.h carried by SetSetting and GetSetting, and every request that changes what the
+// cache holds (a setting, the frequency by any tuning export, the EEPROM) ends in AfterRequest:
+// one that went unanswered leaves it unknown until its late answer says whether it ran.
 
 #include "api/RadioLibrary.h"
 #include "api/SettingTable.h"

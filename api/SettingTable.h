@@ -155,12 +155,13 @@ constexpr bool BitsDistinct() {
     std::uint32_t seen = 0;
     for (const SettingRow& row : kSettingRows) {
         if ((row.bit & seen) != 0 || row.bit == kEepromImage || (row.bit & (row.bit - 1)) != 0) return false;
+        if (row.getCode != row.setCode - 1) return false; // the driver's rule for its codes
         seen |= row.bit;
     }
     return true;
 }
 } // namespace setting_rows
-static_assert(setting_rows::BitsDistinct(), "one bit per setting row");
+static_assert(setting_rows::BitsDistinct(), "one bit per setting row, and its get request beside its set");
 namespace setting_rows {
 // Places 1..n, each once: an open or a return visits the rows in that order.
 constexpr bool PlacesInOrder(std::uint8_t SettingRow::*place) {
