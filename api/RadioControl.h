@@ -86,6 +86,9 @@ public:
         return Apply(index, row, value, false);
     }
     std::int64_t GetSetting(std::int32_t index, const SettingRow& row);
+    // Reads the EEPROM image again when a write that may have run left it unknown, never
+    // waiting (for the description records, which the library builds from the image).
+    void SettleEepromImage(std::int32_t index) { SettleUnknown(index, kEepromImage); }
     // A receiver that returned after a removal: the cached value of every reapplied row is sent
     // again, whatever the cache holds (device lock held or taken).
     void ApplyCache(std::int32_t index);
