@@ -146,18 +146,7 @@ void DeviceChangeHandler::Reconnect(std::int32_t i) {
 
 void DeviceChangeHandler::Reapply(std::int32_t i) {
     RadioSlot& slot = lib_.Slot(i);
-    ctl_.SetPower(i, static_cast<std::int32_t>(slot.power));
-    const auto frequency = static_cast<std::uint32_t>(slot.frequency);
-    const std::int32_t agc = slot.agc;
-    // Neither set may be skipped as "unchanged".
-    slot.frequency = 0;
-    slot.agc = -1;
-    if (!ctl_.SetFrequency(i, frequency)) slot.frequency = frequency;
-    ctl_.SetAtten(i, static_cast<std::int32_t>(slot.atten));
-    if (!ctl_.SetAgc(i, agc)) slot.agc = agc;
-    ctl_.SetIfGain(i, slot.ifGain);
-    ctl_.SetRfAmp(i, static_cast<std::int32_t>(slot.rfAmp));
-    ctl_.SetFmw(i, static_cast<std::int32_t>(slot.fmWide));
+    ctl_.ApplyCache(i);
     if (slot.codecGain != 0) ctl_.CodecSetGain(i, slot.codecGain);
     LocalRadio& local = lib_.Local(i);
     if (std::exchange(local.codecRestartDue, false) && local.codecRestart) local.codecRestart();

@@ -63,7 +63,10 @@ int64_t Q7GetRadioList3(void* buffer, size_t size, uint32_t* recordSize) {
 LXQ_ALIAS(int64_t, Q7GetRadioList3, GetRadioList, (void*, size_t, uint32_t*));
 
 int32_t Q7GetInfo(int32_t index, void* record) {
-    return Call<int32_t>(0, [&](ReceiverApi& a) { return a.Library().GetInfo(index, record); });
+    return Call<int32_t>(0, [&](ReceiverApi& a) {
+        a.Control().SettleEepromImage(index);
+        return a.Library().GetInfo(index, record);
+    });
 }
 LXQ_ALIAS(int32_t, Q7GetInfo, GetInfo, (int32_t, void*));
 

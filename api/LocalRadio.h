@@ -34,20 +34,23 @@ struct LocalRadio {
     // device lock. Only a time-out sets it, so a slow receiver that still answers never reads
     // as gone.
     std::atomic<bool> notAnswering{false};
-    // The cached settings (RadioControl's setting bits) whose set request went unanswered: the
-    // receiver may have taken the value as it woke, so the cache no longer says what it holds.
+    // The cached settings (the setting bits of SettingTable.h, and the EEPROM image) whose set
+    // request went unanswered: the receiver may have taken the value as it woke, so the cache no
+    // longer says what it holds. The one form of "not known": the cached field keeps the value
+    // the receiver last held for certain.
     // Written under the device lock; read without it by a set export that would skip an
     // unchanged value, which sends it instead while the setting is marked here.
     std::atomic<std::uint32_t> unknownSettings{0};
     // The last request that went unanswered for the whole time-out (the link's id for it; 0:
-    // none), and the set request among them whose outcome the cache waits for: which setting,
-    // and what the cache held before. The host was asked to cancel the request; its late answer
+    // none), and the request among them whose outcome the cache waits for: which settings, and
+    // whether the setting is to be read whatever the outcome (the request was itself a read of
+    // it, after a set that ran). The host was asked to cancel the request; its late answer
     // tells whether it ran. Under the device lock.
     std::uint32_t unansweredRequest = 0;
     struct LateSet {
         std::uint32_t request = 0; // 0: none
         std::uint32_t setting = 0;
-        std::uint64_t before = 0;
+        bool readAnyway = false;
     } lateSet;
     // Set (under the exclusion mutex) while this process opens or reconnects the slot's device
     // outside that mutex; a removal meanwhile is noted for the opener to act on.

@@ -15,7 +15,6 @@ namespace {
 constexpr std::int32_t kSimulatedRefClockHz = 20'000'000;
 constexpr std::uint32_t kSimulatedDetectorWord = 0x02580100;
 constexpr std::uint32_t kMeasureFlags = 25;
-constexpr std::int32_t kMaxIfGain = 100;
 
 std::int32_t SimulatedLevel() { return -(NextProcessRandom() % 1001) - 300; }
 
@@ -33,42 +32,88 @@ RadioControl::HeldSlot RadioControl::Hold(std::int32_t index) {
     return HeldSlot(*slot, lib_.Local(index).deviceLock);
 }
 
-template <typename Cache>
-std::int32_t RadioControl::SetValue(std::int32_t index, std::uint32_t code, std::uint32_t value,
-                                    bool needOkWord, Setting setting, Cache cache) {
-    const HeldSlot slot = Hold(index);
-    if (!slot) return 0;
-    if (!slot->simulated) {
-        std::atomic<std::uint32_t>& unknown = lib_.Local(index).unknownSettings;
-        Settle(index);
-        const ValueRequest in{value};
-        ValueRequest out{0};
-        const NtStatus status =
-            lib_.Send(index, code, &in, sizeof in, needOkWord ? &out : nullptr,
-                      needOkWord ? sizeof out : 0);
-        if (status == plat::sys::kStatusRequestTimedOut) {
-            // The request may still be carried out (it was under way in the host when the
-            // cancel came): what the receiver holds is not known until its late answer, and
-            // the next set must be sent whatever the cache holds.
-            NoteUnanswered(index, setting, 0);
-            return 0;
-        }
-        if (!IsSuccess(status)) return 0;
-        if (needOkWord && out.value == 0) return 0;
-        unknown.fetch_and(~static_cast<std::uint32_t>(setting)); // it holds what was sent
+std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std::int32_t value,
+                                 bool force) {
+    if (row.set == SetShape::kTuning) return Tune(index, static_cast<std::uint32_t>(value), force);
+    auto unchanged = [&](const RadioSlot& slot) {
+        return row.skipUnchanged && !force && row.load(slot) == row.taken(slot, value) &&
+               Known(index, row.bit);
+    };
+    // The unchanged value answers from the cache, without waiting for a request under way.
+    if (row.skipUnchanged && !force) {
+        if (const RadioSlot* cached = Peek(index); cached && row.fitted(*cached) && unchanged(*cached))
+            return 1;
     }
-    cache(*slot);
+    const HeldSlot slot = Hold(index);
+    if (!slot || !row.fitted(*slot)) return 0;
+    if (!slot->simulated) {
+        Settle(index);
+        if (unchanged(*slot)) return 1;
+        bool taken = false;
+        const NtStatus status = SendSet(index, row, value, taken);
+        if (!AfterRequest(index, row.bit, status, taken)) return 0;
+    }
+    row.store(*slot, row.taken(*slot, value));
     return 1;
 }
 
-bool RadioControl::SettingKnown(std::int32_t index, Setting setting) {
-    return Peek(index) && (lib_.Local(index).unknownSettings.load() & setting) == 0;
+NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::int32_t value,
+                               bool& taken) {
+    taken = false;
+    NtStatus status = kStatusSuccess;
+    switch (row.set) {
+    case SetShape::kValueOkWord: {
+        const ValueRequest in{static_cast<std::uint32_t>(value)};
+        ValueRequest out{0};
+        status = lib_.Send(index, row.setCode, &in, sizeof in, &out, sizeof out);
+        taken = out.value != 0;
+        break;
+    }
+    case SetShape::kValueOnly: {
+        const ValueRequest in{static_cast<std::uint32_t>(value)};
+        status = lib_.Send(index, row.setCode, &in, sizeof in, nullptr, 0);
+        taken = true;
+        break;
+    }
+    case SetShape::kSecondIf: {
+        SecondIfRequest in{value, 0, 0}, out{};
+        status = lib_.Send(index, row.setCode, &in, sizeof in, &out, sizeof out);
+        taken = out.flags != 0;
+        break;
+    }
+    case SetShape::kTuning: return kStatusInvalidParameter; // the tuning exports send their own
+    }
+    return status;
 }
 
-void RadioControl::NoteUnanswered(std::int32_t index, Setting setting, std::uint64_t before) {
+bool RadioControl::AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus status,
+                                bool taken) {
     LocalRadio& local = lib_.Local(index);
-    local.unknownSettings.fetch_or(setting);
-    local.lateSet = {local.unansweredRequest, setting, before};
+    if (status == plat::sys::kStatusRequestTimedOut) {
+        NoteUnanswered(index, bit, false);
+        return false;
+    }
+    if (!IsSuccess(status) || !taken) return false;
+    local.unknownSettings.fetch_and(~bit); // it holds what was sent
+    return true;
+}
+
+template <typename SendWrite>
+bool RadioControl::WriteEepromBy(std::int32_t index, SendWrite send) {
+    Settle(index);
+    if (!AfterRequest(index, kEepromImage, send(), true)) return false;
+    ReadBack(index, kEepromImage);
+    return true;
+}
+
+void RadioControl::NoteUnanswered(std::int32_t index, std::uint32_t bits, bool readAnyway) {
+    LocalRadio& local = lib_.Local(index);
+    local.unknownSettings.fetch_or(bits);
+    local.lateSet = {local.unansweredRequest, bits, readAnyway};
+}
+
+bool RadioControl::Known(std::int32_t index, std::uint32_t bit) {
+    return Peek(index) && (lib_.Local(index).unknownSettings.load() & bit) == 0;
 }
 
 void RadioControl::Settle(std::int32_t index) {
@@ -82,57 +127,81 @@ void RadioControl::Settle(std::int32_t index) {
         if (!lib_.LateAnswer(index, local.lateSet.request, &outcome)) return; // may still run
     }
     const LocalRadio::LateSet late = std::exchange(local.lateSet, {});
-    const auto setting = static_cast<Setting>(late.setting);
-    if (IsSuccess(outcome)) {
-        ReadBack(index, setting);
+    if (!IsSuccess(outcome) && !late.readAnyway) {
+        // Cancelled before it ran, or refused: the receiver kept what the cache holds.
+        local.unknownSettings.fetch_and(~late.setting);
         return;
     }
-    // Cancelled before it ran, or refused: the receiver kept what the cache holds.
-    RadioSlot& slot = lib_.Slot(index);
-    if (setting == kFrequencySetting && slot.frequency == 0) slot.frequency = late.before;
-    local.unknownSettings.fetch_and(~late.setting);
+    for (std::uint32_t rest = late.setting; rest != 0;) {
+        const std::uint32_t bit = rest & (~rest + 1);
+        rest &= ~bit;
+        ReadBack(index, bit);
+        if (local.lateSet.setting != 0) {
+            // A read went unanswered in turn: the rest wait for its late answer with it.
+            local.lateSet.setting |= rest;
+            local.unknownSettings.fetch_or(rest);
+            return;
+        }
+    }
 }
 
-void RadioControl::SettleUnknown(std::int32_t index, Setting setting) {
+void RadioControl::SettleUnknown(std::int32_t index, std::uint32_t bit) {
     if (!Peek(index)) return; // not a receiver open here (nor an index)
     LocalRadio& local = lib_.Local(index);
-    if ((local.unknownSettings.load() & setting) == 0) return;
+    if ((local.unknownSettings.load() & bit) == 0) return;
     std::unique_lock lock(local.deviceLock, std::try_to_lock);
     if (!lock.owns_lock() || !lib_.Lookup(index) || lib_.Slot(index).simulated) return;
     Settle(index);
 }
 
-void RadioControl::ReadBack(std::int32_t index, Setting setting) {
-    std::uint32_t code = 0;
-    switch (setting) {
-    case kPowerSetting: code = IOCTL_LXQ745_GET_POWER; break;
-    case kAttenSetting: code = IOCTL_LXQ745_GET_ATTEN; break;
-    case kAgcSetting: code = IOCTL_LXQ745_GET_AGC; break;
-    case kIfGainSetting: code = IOCTL_LXQ745_GET_IF_GAIN; break;
-    case kRfAmpSetting: code = IOCTL_LXQ745_GET_RF_AMP; break;
-    case kFmwSetting: code = IOCTL_LXQ745_GET_FMW; break;
-    case kPllSpeedSetting: code = IOCTL_LXQ745_GET_PLL_SPEED; break;
-    case kIf1ManGainSetting: code = IOCTL_LXQ745_GET_IF1_MAN_GAIN; break;
-    case kFilterValueSetting: code = IOCTL_LXQ745_GET_FILTER_VALUE; break;
-    case kFrequencySetting: code = IOCTL_LXQ745_GET_FREQUENCY; break;
+void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
+    NtStatus status = kStatusSuccess;
+    if (bit == kEepromImage) {
+        LX_Q7_EEPROM image{};
+        std::uint64_t bytes = 0;
+        status = lib_.Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes);
+        if (IsSuccess(status)) lib_.Slot(index).eeprom = image;
+    } else {
+        const SettingRow& row = SettingRowOf(bit);
+        std::uint64_t value = 0;
+        status = lib_.Send(index, row.getCode, nullptr, 0, nullptr, 0, &value);
+        if (IsSuccess(status)) row.store(lib_.Slot(index), value);
     }
-    const auto value = GetValue(index, code);
-    if (!value) return; // stays unknown: the next set is sent
-    RadioSlot& slot = lib_.Slot(index);
-    const std::uint64_t v = *value;
-    switch (setting) {
-    case kPowerSetting: slot.power = v != 0; break;
-    case kAttenSetting: slot.atten = v != 0; break;
-    case kAgcSetting: slot.agc = static_cast<std::int32_t>(v); break;
-    case kIfGainSetting: slot.ifGain = static_cast<std::int32_t>(v); break;
-    case kRfAmpSetting: slot.rfAmp = static_cast<std::uint32_t>(v); break;
-    case kFmwSetting: slot.fmWide = v != 0 ? 1u : 0u; break;
-    case kPllSpeedSetting: slot.pllSpeed = static_cast<std::uint32_t>(v); break;
-    case kIf1ManGainSetting: slot.if1ManGain = static_cast<std::int32_t>(v); break;
-    case kFilterValueSetting: slot.filterValue = static_cast<std::uint8_t>(v & 0xFFu); break;
-    case kFrequencySetting: slot.frequency = v; break;
+    if (IsSuccess(status)) {
+        lib_.Local(index).unknownSettings.fetch_and(~bit);
+        return;
     }
-    lib_.Local(index).unknownSettings.fetch_and(~static_cast<std::uint32_t>(setting));
+    // Unanswered too: read once its late answer is in, whatever it says. Refused, the setting
+    // stays unknown, and the next set is sent whatever the cache holds.
+    lib_.Local(index).unknownSettings.fetch_or(bit);
+    if (status == plat::sys::kStatusRequestTimedOut) NoteUnanswered(index, bit, true);
+}
+
+std::int64_t RadioControl::GetSetting(std::int32_t index, const SettingRow& row) {
+    if (row.get == GetShape::kReceiver) {
+        const HeldSlot s = Hold(index);
+        if (!s || !row.fitted(*s)) return row.none;
+        if (s->simulated) return static_cast<std::int64_t>(row.load(*s));
+        Settle(index);
+        const auto value = GetValue(index, row.getCode);
+        if (!value) return row.none;
+        row.store(*s, *value);
+        lib_.Local(index).unknownSettings.fetch_and(~row.bit);
+        return static_cast<std::int64_t>(*value);
+    }
+    SettleUnknown(index, row.bit);
+    const RadioSlot* s = Peek(index);
+    if (!s || !row.fitted(*s)) return row.none;
+    if (row.unknownIsNone && !Known(index, row.bit)) return row.none;
+    return static_cast<std::int64_t>(row.load(*s));
+}
+
+void RadioControl::ApplyCache(std::int32_t index) {
+    const HeldSlot slot = Hold(index);
+    if (!slot) return;
+    ForEachInPlace(&SettingRow::reapplied, [&](const SettingRow& row) {
+        Apply(index, row, static_cast<std::int32_t>(row.load(*slot)), true);
+    });
 }
 
 std::optional<std::uint64_t> RadioControl::GetValue(std::int32_t index, std::uint32_t code,
@@ -146,44 +215,26 @@ std::optional<std::uint64_t> RadioControl::GetValue(std::int32_t index, std::uin
 // ---- Tuning ----
 
 std::int32_t RadioControl::SetFrequency(std::int32_t index, std::uint32_t hz) {
+    return Tune(index, hz, false);
+}
+
+std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
     if (!slot->simulated) Settle(index);
-    if (hz == slot->frequency) return 1;
+    if (!force && hz == slot->frequency && Known(index, kFrequencySetting)) return 1;
     if (!slot->simulated) {
         FreqRequest req{hz, 0, kFreqWaitPush | kFreqWaitLock}, out{};
         const NtStatus status =
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!IsSuccess(status)) {
-            // Refused, the receiver kept its frequency; only a request that timed out may still
-            // be carried out.
-            UnknownFrequencyAfter(index, status);
-            return 0;
-        }
-        if (out.flags == 0) return 0; // answered: the receiver kept its frequency
+        if (!AfterRequest(index, kFrequencySetting, status, out.flags != 0)) return 0;
     }
-    KnownFrequency(index, hz);
+    slot->frequency = hz;
     return 1;
 }
 
-void RadioControl::UnknownFrequencyAfter(std::int32_t index, NtStatus status) {
-    if (status != plat::sys::kStatusRequestTimedOut) return;
-    // The receiver's frequency is not known until the late answer: the next SetFrequency sends
-    // whatever it asks for.
-    RadioSlot& slot = lib_.Slot(index);
-    NoteUnanswered(index, kFrequencySetting, slot.frequency);
-    slot.frequency = 0;
-}
-
-void RadioControl::KnownFrequency(std::int32_t index, std::uint32_t hz) {
-    lib_.Slot(index).frequency = hz;
-    lib_.Local(index).unknownSettings.fetch_and(~static_cast<std::uint32_t>(kFrequencySetting));
-}
-
 std::uint64_t RadioControl::GetFrequency(std::int32_t index) {
-    SettleUnknown(index, kFrequencySetting);
-    const RadioSlot* slot = Peek(index);
-    return slot ? slot->frequency : 0;
+    return static_cast<std::uint64_t>(GetSetting(index, SettingRowOf(kFrequencySetting)));
 }
 
 std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
@@ -194,12 +245,9 @@ std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
         FreqRequest req{hz, 0, kFreqWaitPush}, out{};
         const NtStatus status =
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!IsSuccess(status)) {
-            UnknownFrequencyAfter(index, status);
-            return 0;
-        }
+        if (!AfterRequest(index, kFrequencySetting, status, true)) return 0;
     }
-    KnownFrequency(index, hz);
+    slot->frequency = hz;
     return 1;
 }
 
@@ -231,12 +279,9 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
         PipelinedTuneResult out{};
         const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
                                           sizeof req, &out, sizeof out);
-        if (!IsSuccess(status)) {
-            UnknownFrequencyAfter(index, status);
-            return 2;
-        }
+        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
     }
-    KnownFrequency(index, hz);
+    slot->frequency = hz;
     slot->pendingFrequency = 0;
     return 0;
 }
@@ -258,18 +303,14 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
         slot->frequency = pending;
     } else {
         Settle(index);
-        const std::uint64_t before = slot->frequency;
-        KnownFrequency(index, pending);
         PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
         PipelinedTuneResult out{};
         const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
                                           sizeof req, &out, sizeof out);
-        if (!IsSuccess(status)) {
-            slot->frequency = before;
-            UnknownFrequencyAfter(index, status);
-            slot->frequency = 0; // the next SetFrequency must send whatever it asks for
-            return 2;
-        }
+        // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
+        // the next tuning is sent whatever it asks for.
+        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
+        slot->frequency = pending;
         measured = out.level;
         detector = out.detectorPair;
     }
@@ -281,161 +322,70 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
 }
 
 // ---- Settings ----
+// Each export is its row's set or get; the rule lives in Apply and GetSetting.
 
-std::int32_t RadioControl::SetPower(std::int32_t index, std::int32_t on) {
-    return SetValue(index, IOCTL_LXQ745_SET_POWER, static_cast<std::uint32_t>(on), true,
-                    kPowerSetting, [&](RadioSlot& s) { s.power = on != 0; });
-}
-std::int32_t RadioControl::GetPower(std::int32_t index) {
-    SettleUnknown(index, kPowerSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? static_cast<std::int32_t>(s->power) : 0;
-}
+namespace {
+constexpr const SettingRow& kPower = SettingRowOf(kPowerSetting);
+constexpr const SettingRow& kAtten = SettingRowOf(kAttenSetting);
+constexpr const SettingRow& kAgc = SettingRowOf(kAgcSetting);
+constexpr const SettingRow& kIfGain = SettingRowOf(kIfGainSetting);
+constexpr const SettingRow& kRfAmp = SettingRowOf(kRfAmpSetting);
+constexpr const SettingRow& kFmw = SettingRowOf(kFmwSetting);
+constexpr const SettingRow& kPllSpeed = SettingRowOf(kPllSpeedSetting);
+constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
+constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
+constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
 
-std::int32_t RadioControl::SetAtten(std::int32_t index, std::int32_t on) {
-    return SetValue(index, IOCTL_LXQ745_SET_ATTEN, static_cast<std::uint32_t>(on), true,
-                    kAttenSetting, [&](RadioSlot& s) { s.atten = on != 0; });
-}
-std::int32_t RadioControl::GetAtten(std::int32_t index) {
-    SettleUnknown(index, kAttenSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? static_cast<std::int32_t>(s->atten) : 0;
-}
+std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
+} // namespace
 
-std::int32_t RadioControl::SetAgc(std::int32_t index, std::int32_t mode) {
-    // The unchanged value answers from the cache, without waiting for a request under way; a
-    // value that an unanswered request left unknown is sent.
-    if (const RadioSlot* cached = Peek(index);
-        cached && cached->agc == mode && SettingKnown(index, kAgcSetting))
-        return 1;
-    const HeldSlot s = Hold(index);
-    if (!s) return 0;
-    if (!s->simulated) Settle(index);
-    if (s->agc == mode && SettingKnown(index, kAgcSetting)) return 1;
-    return SetValue(index, IOCTL_LXQ745_SET_AGC, static_cast<std::uint32_t>(mode), true,
-                    kAgcSetting, [&](RadioSlot& slot) { slot.agc = mode; });
-}
-std::int32_t RadioControl::GetAgc(std::int32_t index) {
-    SettleUnknown(index, kAgcSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? s->agc : -1;
-}
-
-std::int32_t RadioControl::SetIfGain(std::int32_t index, std::int32_t gain) {
-    return SetValue(index, IOCTL_LXQ745_SET_IF_GAIN, static_cast<std::uint32_t>(gain), true,
-                    kIfGainSetting, [&](RadioSlot& s) {
-                        // The driver takes the low byte and clamps it to 100: the cache holds
-                        // what the receiver holds.
-                        s.ifGain = s.simulated ? gain : std::min(gain & 0xFF, kMaxIfGain);
-                    });
-}
-std::int32_t RadioControl::GetIfGain(std::int32_t index) {
-    SettleUnknown(index, kIfGainSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? s->ifGain : -1;
-}
-
-std::int32_t RadioControl::SetRfAmp(std::int32_t index, std::int32_t state) {
-    return SetValue(index, IOCTL_LXQ745_SET_RF_AMP, static_cast<std::uint32_t>(state), true,
-                    kRfAmpSetting,
-                    [&](RadioSlot& s) { s.rfAmp = static_cast<std::uint32_t>(state); });
-}
-std::int32_t RadioControl::GetRfAmp(std::int32_t index) {
-    SettleUnknown(index, kRfAmpSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? static_cast<std::int32_t>(s->rfAmp) : 0;
-}
-
-std::int32_t RadioControl::SetFmw(std::int32_t index, std::int32_t state) {
-    const HeldSlot s = Hold(index);
-    if (!s || !(s->eeprom.capabilities & kCapFmWide)) return 0;
-    return SetValue(index, IOCTL_LXQ745_SET_FMW, static_cast<std::uint32_t>(state), false,
-                    kFmwSetting,
-                    [&](RadioSlot& slot) { slot.fmWide = static_cast<std::uint32_t>(state); });
-}
-std::int32_t RadioControl::GetFmw(std::int32_t index) {
-    SettleUnknown(index, kFmwSetting);
-    const RadioSlot* s = Peek(index);
-    if (!s || !(s->eeprom.capabilities & kCapFmWide)) return 0;
-    return static_cast<std::int32_t>(s->fmWide);
-}
-
+std::int32_t RadioControl::SetPower(std::int32_t index, std::int32_t on) { return SetSetting(index, kPower, on); }
+std::int32_t RadioControl::GetPower(std::int32_t index) { return Narrow(GetSetting(index, kPower)); }
+std::int32_t RadioControl::SetAtten(std::int32_t index, std::int32_t on) { return SetSetting(index, kAtten, on); }
+std::int32_t RadioControl::GetAtten(std::int32_t index) { return Narrow(GetSetting(index, kAtten)); }
+std::int32_t RadioControl::SetAgc(std::int32_t index, std::int32_t mode) { return SetSetting(index, kAgc, mode); }
+std::int32_t RadioControl::GetAgc(std::int32_t index) { return Narrow(GetSetting(index, kAgc)); }
+std::int32_t RadioControl::SetIfGain(std::int32_t index, std::int32_t gain) { return SetSetting(index, kIfGain, gain); }
+std::int32_t RadioControl::GetIfGain(std::int32_t index) { return Narrow(GetSetting(index, kIfGain)); }
+std::int32_t RadioControl::SetRfAmp(std::int32_t index, std::int32_t state) { return SetSetting(index, kRfAmp, state); }
+std::int32_t RadioControl::GetRfAmp(std::int32_t index) { return Narrow(GetSetting(index, kRfAmp)); }
+std::int32_t RadioControl::SetFmw(std::int32_t index, std::int32_t state) { return SetSetting(index, kFmw, state); }
+std::int32_t RadioControl::GetFmw(std::int32_t index) { return Narrow(GetSetting(index, kFmw)); }
 std::int32_t RadioControl::SetPllSpeed(std::int32_t index, std::int32_t option) {
-    return SetValue(index, IOCTL_LXQ745_SET_PLL_SPEED, static_cast<std::uint32_t>(option), true,
-                    kPllSpeedSetting,
-                    [&](RadioSlot& s) { s.pllSpeed = static_cast<std::uint32_t>(option); });
+    return SetSetting(index, kPllSpeed, option);
 }
-std::int32_t RadioControl::GetPllSpeed(std::int32_t index) {
-    SettleUnknown(index, kPllSpeedSetting);
-    const RadioSlot* s = Peek(index);
-    return s ? static_cast<std::int32_t>(s->pllSpeed) : 0;
-}
-
+std::int32_t RadioControl::GetPllSpeed(std::int32_t index) { return Narrow(GetSetting(index, kPllSpeed)); }
 std::int32_t RadioControl::SetIf1ManGain(std::int32_t index, std::int32_t gain) {
-    return SetValue(index, IOCTL_LXQ745_SET_IF1_MAN_GAIN, static_cast<std::uint32_t>(gain), true,
-                    kIf1ManGainSetting, [&](RadioSlot& s) { s.if1ManGain = gain; });
+    return SetSetting(index, kIf1ManGain, gain);
 }
-std::int32_t RadioControl::GetIf1ManGain(std::int32_t index) {
-    const HeldSlot s = Hold(index);
-    if (!s) return 0;
-    if (s->simulated) return s->if1ManGain;
-    const auto value = GetValue(index, IOCTL_LXQ745_GET_IF1_MAN_GAIN);
-    if (!value) return 0;
-    lib_.Local(index).unknownSettings.fetch_and(~static_cast<std::uint32_t>(kIf1ManGainSetting));
-    s->if1ManGain = static_cast<std::int32_t>(*value);
-    return s->if1ManGain;
-}
-
+std::int32_t RadioControl::GetIf1ManGain(std::int32_t index) { return Narrow(GetSetting(index, kIf1ManGain)); }
 std::int32_t RadioControl::SetIf2Frequency(std::int32_t index, std::int32_t hz) {
-    const HeldSlot slot = Hold(index);
-    if (!slot) return 0;
-    if (!slot->simulated) {
-        SecondIfRequest req{hz, 0, 0}, out{};
-        if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &req, sizeof req, &out,
-                                 sizeof out)) ||
-            out.flags == 0)
-            return 0;
-    }
-    slot->if2Frequency = static_cast<std::uint32_t>(hz);
-    return 1;
+    return SetSetting(index, kSecondIf, hz);
 }
-std::int32_t RadioControl::GetIf2Frequency(std::int32_t index) {
-    const RadioSlot* s = Peek(index);
-    return s ? static_cast<std::int32_t>(s->if2Frequency) : 0;
-}
-
+std::int32_t RadioControl::GetIf2Frequency(std::int32_t index) { return Narrow(GetSetting(index, kSecondIf)); }
 std::int32_t RadioControl::SetFilterVal(std::int32_t index, std::int32_t value) {
-    return SetValue(index, IOCTL_LXQ745_SET_FILTER_VALUE, static_cast<std::uint32_t>(value), true,
-                    kFilterValueSetting, [&](RadioSlot& s) {
-                        if (value != -1) s.filterValue = static_cast<std::uint8_t>(value & 0xFF);
-                    });
+    return SetSetting(index, kFilterValue, value);
 }
 
 std::uint32_t RadioControl::GetFilterVal(std::int32_t index) {
     const HeldSlot s = Hold(index);
     if (!s) return 0;
-    if (s->simulated) {
-        // Band and preselector path from the band plan of the demonstration receiver.
-        static constexpr struct {
-            std::uint64_t upTo;
-            std::uint32_t band, path;
-        } kPlan[] = {{1'800'000, 1, 0},     {7'300'000, 2, 0},     {32'000'000, 3, 0},
-                     {150'000'000, 4, 2},   {260'000'000, 5, 2},   {700'000'000, 6, 2}};
-        std::uint32_t band = 7, path = 2;
-        for (const auto& row : kPlan) {
-            if (s->frequency <= row.upTo) {
-                band = row.band;
-                path = row.path;
-                break;
-            }
+    if (!s->simulated) return static_cast<std::uint32_t>(GetSetting(index, kFilterValue));
+    // Band and preselector path from the band plan of the demonstration receiver.
+    static constexpr struct {
+        std::uint64_t upTo;
+        std::uint32_t band, path;
+    } kPlan[] = {{1'800'000, 1, 0},     {7'300'000, 2, 0},     {32'000'000, 3, 0},
+                 {150'000'000, 4, 2},   {260'000'000, 5, 2},   {700'000'000, 6, 2}};
+    std::uint32_t band = 7, path = 2;
+    for (const auto& row : kPlan) {
+        if (s->frequency <= row.upTo) {
+            band = row.band;
+            path = row.path;
+            break;
         }
-        return s->filterValue + band * 256u + path * 65'536u;
     }
-    const auto value = GetValue(index, IOCTL_LXQ745_GET_FILTER_VALUE);
-    if (!value) return 0;
-    lib_.Local(index).unknownSettings.fetch_and(~static_cast<std::uint32_t>(kFilterValueSetting));
-    s->filterValue = static_cast<std::uint8_t>(*value & 0xFFu);
-    return static_cast<std::uint32_t>(*value);
+    return s->filterValue + band * 256u + path * 65'536u;
 }
 
 std::int32_t RadioControl::SetFilterTbl(std::int32_t index, std::int32_t band, const void* nodes) {
@@ -623,6 +573,7 @@ std::int32_t RadioControl::IsSpectrumInverted(std::int32_t index) {
 }
 
 std::int32_t RadioControl::IsUsVersion(std::int32_t index) {
+    SettleUnknown(index, kEepromImage);
     const RadioSlot* s = Peek(index);
     if (!s) return 1;
     return (s->eeprom.capabilities & kCapLockout) ? 1 : 0;
@@ -631,6 +582,7 @@ std::int32_t RadioControl::IsUsVersion(std::int32_t index) {
 // ---- EEPROM and calibration ----
 
 std::int32_t RadioControl::ReadBands(std::int32_t index, std::uint32_t* edges) {
+    SettleUnknown(index, kEepromImage);
     const RadioSlot* s = Peek(index);
     if (!s || !edges) return 0;
     std::memcpy(edges, reinterpret_cast<const std::uint8_t*>(&s->eeprom) + kEepromBandEdgesOffset,
@@ -642,12 +594,15 @@ std::int32_t RadioControl::WriteBands(std::int32_t index, const std::uint32_t* e
     const HeldSlot s = Hold(index);
     if (!s || !edges) return 0;
     if (s->simulated) return 1;
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_WRITE_BANDS, edges, 32, nullptr, 0))) return 0;
-    lib_.ReadEeprom(index);
-    return 1;
+    return WriteEepromBy(index, [&] {
+               return lib_.Send(index, IOCTL_LXQ745_WRITE_BANDS, edges, 32, nullptr, 0);
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::GetEeprom(std::int32_t index, void* image) {
+    SettleUnknown(index, kEepromImage);
     const RadioSlot* s = Peek(index);
     if (!s || !image) return 0;
     std::memcpy(image, &s->eeprom, sizeof(LX_Q7_EEPROM));
@@ -666,11 +621,11 @@ std::int32_t RadioControl::WriteEeprom(std::int32_t index, std::uint32_t guard,
     buffer[0] = static_cast<std::uint8_t>(offset);
     std::memcpy(buffer + 1, data, count);
     std::uint8_t out[kEepromSize];
-    if (!IsSuccess(
-            lib_.Send(index, IOCTL_LXQ745_WRITE_EEPROM, buffer, count + 1, out, count + 1)))
-        return 0;
-    lib_.ReadEeprom(index);
-    return 1;
+    return WriteEepromBy(index, [&] {
+               return lib_.Send(index, IOCTL_LXQ745_WRITE_EEPROM, buffer, count + 1, out, count + 1);
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::WrCalib(std::int32_t index, const void* record) {
@@ -690,10 +645,11 @@ std::int32_t RadioControl::WrCalib(std::int32_t index, const void* record) {
         if (calib.referenceHz != 0) s->eeprom.refClockInternalHz = calib.referenceHz;
         return 1;
     }
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_WRITE_CALIB, &calib, sizeof calib, nullptr, 0)))
-        return 0;
-    lib_.ReadEeprom(index);
-    return 1;
+    return WriteEepromBy(index, [&] {
+               return lib_.Send(index, IOCTL_LXQ745_WRITE_CALIB, &calib, sizeof calib, nullptr, 0);
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std::uint32_t value) {
@@ -705,18 +661,18 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
         s->eeprom.if1ManualGain = byte;
         return 1;
     }
-    const ValueRequest gainIn{byte};
-    ValueRequest gainOut{0};
-    if (IsSuccess(lib_.Send(index, IOCTL_LXQ745_SET_IF1_MAN_GAIN, &gainIn, sizeof gainIn,
-                            &gainOut, sizeof gainOut)) &&
-        gainOut.value != 0)
-        s->if1ManGain = byte;
+    // The device's gain first, as its own setting; only the EEPROM write decides the result.
+    // The gain goes into the device's copy of the EEPROM as well, which the image is read from:
+    // a gain that may still be taken leaves the image unknown with it.
+    LocalRadio& local = lib_.Local(index);
+    if (!SetSetting(index, kIf1ManGain, byte) && local.lateSet.setting == kIf1ManGainSetting)
+        NoteUnanswered(index, kIf1ManGainSetting | kEepromImage, false);
     CalibByteRequest req{kCalibGuardWord, byte, {}}, out{};
-    if (!IsSuccess(
-            lib_.Send(index, IOCTL_LXQ745_WRITE_CALIB2, &req, sizeof req, &out, sizeof out)))
-        return 0;
-    lib_.ReadEeprom(index);
-    return 1;
+    return WriteEepromBy(index, [&] {
+               return lib_.Send(index, IOCTL_LXQ745_WRITE_CALIB2, &req, sizeof req, &out, sizeof out);
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::GetPath(std::int32_t index, char* buffer, std::uint32_t length) {

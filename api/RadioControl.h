@@ -2,9 +2,13 @@
 // The control exports: settings, tuning (waiting, asynchronous, pipelined), measurement, EEPROM
 // and calibration. Get exports of settings answer from the slot's cache; set exports send one
 // device-control request under the receiver's device lock and cache the value only on success;
-// a simulated receiver answers everything from the cache.
+// a simulated receiver answers everything from the cache. Every setting export is its row of
+// SettingTable.h carried by SetSetting and GetSetting, and every request that changes what the
+// cache holds (a setting, the frequency by any tuning export, the EEPROM) ends in AfterRequest:
+// one that went unanswered leaves it unknown until its late answer says whether it ran.
 
 #include "api/RadioLibrary.h"
+#include "api/SettingTable.h"
 
 #include <cstdint>
 #include <mutex>
@@ -76,6 +80,19 @@ public:
     std::int32_t GetPath(std::int32_t index, char* buffer, std::uint32_t length);
     const char* GetPath2(std::int32_t index);
 
+    // Every setting export, by the setting's row: the set export's 1/0, and the get export's
+    // answer (the row's `none` without a receiver or without the setting fitted).
+    std::int32_t SetSetting(std::int32_t index, const SettingRow& row, std::int32_t value) {
+        return Apply(index, row, value, false);
+    }
+    std::int64_t GetSetting(std::int32_t index, const SettingRow& row);
+    // Reads the EEPROM image again when a write that may have run left it unknown, never
+    // waiting (for the description records, which the library builds from the image).
+    void SettleEepromImage(std::int32_t index) { SettleUnknown(index, kEepromImage); }
+    // A receiver that returned after a removal: the cached value of every reapplied row is sent
+    // again, whatever the cache holds (device lock held or taken).
+    void ApplyCache(std::int32_t index);
+
     // The level now in tenths of dBm (device lock held or taken); nullopt when the device's
     // measurement failed, so that a failure never reads as a signal.
     std::optional<std::int32_t> MeasureSignal(std::int32_t index);
@@ -102,47 +119,41 @@ private:
     // seen, as with any answer from a cache.
     const RadioSlot* Peek(std::int32_t index);
 
-    // The cached settings that a set request which went unanswered leaves unknown.
-    enum Setting : std::uint32_t {
-        kPowerSetting = 1u << 0,
-        kAttenSetting = 1u << 1,
-        kAgcSetting = 1u << 2,
-        kIfGainSetting = 1u << 3,
-        kRfAmpSetting = 1u << 4,
-        kFmwSetting = 1u << 5,
-        kPllSpeedSetting = 1u << 6,
-        kIf1ManGainSetting = 1u << 7,
-        kFilterValueSetting = 1u << 8,
-        kFrequencySetting = 1u << 9, // the cached frequency is then 0
-    };
-
-    // A set export with a 4-byte value request: the request (real receivers) must succeed and,
-    // with needOkWord, answer a non-zero output word; then `cache` runs. Simulated: `cache` only.
-    // A request that failed without an answer marks `setting` unknown (the receiver may still
-    // carry it out); an answer marks it known again.
-    template <typename Cache>
-    std::int32_t SetValue(std::int32_t index, std::uint32_t code, std::uint32_t value,
-                          bool needOkWord, Setting setting, Cache cache);
-    // Whether the last set request of `setting` was answered (or none went unanswered): only a
-    // known value may be skipped as unchanged.
-    bool SettingKnown(std::int32_t index, Setting setting);
-    // A set request of `setting` went unanswered (device lock held): the setting is unknown
-    // until its late answer says whether it ran; `before` is what the cache held.
-    void NoteUnanswered(std::int32_t index, Setting setting, std::uint64_t before);
-    // Settles a set request that went unanswered, once its late answer has come (device lock
-    // held): cancelled or failed, the cache held the truth all along; carried out, the receiver
-    // is asked what it holds now. Taking the late answer in costs a connection question, which
-    // the host answers at once in every state; a receiver asleep is never waited for.
+    // A set of a row's setting; `force` sends it even when the cache holds the value (a returning
+    // receiver). A tuning row tunes with the waiting tuning.
+    std::int32_t Apply(std::int32_t index, const SettingRow& row, std::int32_t value, bool force);
+    // The waiting tuning (SetFrequency); `force` as above.
+    std::int32_t Tune(std::int32_t index, std::uint32_t hz, bool force);
+    // The row's set request with `value` (device lock held): its status, and in `taken` whether
+    // the receiver's answer says it took the value.
+    NtStatus SendSet(std::int32_t index, const SettingRow& row, std::int32_t value, bool& taken);
+    // The one rule after a request that changes what the cache holds of `bit` (a setting, the
+    // frequency by any of its tuning exports, or the EEPROM image), device lock held: true when
+    // the receiver took it, which makes it known. Refused or not sent, the receiver kept what it
+    // held (the cache is left as it is). Unanswered for the whole time-out, the request may
+    // still be carried out (it was under way in the host when the cancel came): `bit` is not
+    // known until the late answer says whether it ran, and the next set is sent whatever the
+    // cache holds.
+    bool AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus status, bool taken);
+    // An EEPROM write sent by `send` (device lock held) under the same rule; once it ran (at once
+    // or, unanswered, when its late answer comes), the whole image is read again into the slot.
+    template <typename SendWrite>
+    bool WriteEepromBy(std::int32_t index, SendWrite send);
+    // A request about `bits` went unanswered (device lock held): they are unknown until its late
+    // answer; `readAnyway` reads them then whatever the outcome.
+    void NoteUnanswered(std::int32_t index, std::uint32_t bits, bool readAnyway);
+    // Whether `bit` is known: only a known value may be skipped as unchanged.
+    bool Known(std::int32_t index, std::uint32_t bit);
+    // Settles a request that went unanswered, once its late answer has come (device lock held):
+    // cancelled or refused, the cache held the truth all along; carried out, the receiver is
+    // asked what it holds now. Taking the late answer in costs a connection question, which the
+    // host answers at once in every state; a receiver asleep is never waited for.
     void Settle(std::int32_t index);
-    // The same for a get export, which never waits: only when `setting` is unknown and the
-    // device lock is free.
-    void SettleUnknown(std::int32_t index, Setting setting);
-    // Reads `setting` from the receiver into the cache; known again when it answers.
-    void ReadBack(std::int32_t index, Setting setting);
-    // The frequency after a failed tuning request: only one that timed out makes it unknown.
-    void UnknownFrequencyAfter(std::int32_t index, NtStatus status);
-    // The receiver took `hz`.
-    void KnownFrequency(std::int32_t index, std::uint32_t hz);
+    // The same for a get export, which never waits: only when `bit` is unknown and the device
+    // lock is free.
+    void SettleUnknown(std::int32_t index, std::uint32_t bit);
+    // Reads what `bit` stands for from the receiver into the cache; known again when it answers.
+    void ReadBack(std::int32_t index, std::uint32_t bit);
     // A get request whose value is the completion's byte count.
     std::optional<std::uint64_t> GetValue(std::int32_t index, std::uint32_t code,
                                           std::uint32_t outLength = 0);

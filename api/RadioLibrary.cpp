@@ -1,8 +1,10 @@
 #include "api/RadioLibrary.h"
 
 #include "api/RadioInfo.h"
+#include "api/SettingTable.h"
 #include "api/SimulatedEeprom.h"
 #include "platform/sys/DebugOutput.h"
+#include "platform/sys/DeviceChannel.h"
 #include "platform/sys/KnownFolders.h"
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/Process.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace lxq::api {
@@ -165,7 +168,7 @@ void RadioLibrary::ReclaimAbandonedSlots() {
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         const std::uint32_t owner = table_->ownerProcess[i - 1];
         if (table_->openCount[i - 1] == 0 || owner == processId_ ||
-            plat::sys::ProcessExists(owner))
+            plat::sys::ProcessRunning(owner))
             continue;
         RadioSlot& slot = Slot(i);
         table_->openCount[i - 1] = 0;
@@ -255,6 +258,16 @@ bool RadioLibrary::ReadEeprom(std::int32_t index) {
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
                                       std::size_t recordSize) {
     if (!table_) return 0;
+    // A program started together with another may find the receivers held by that one's load,
+    // which probes them: it waits for the probe, as an open does, instead of listing none. A
+    // probe of receivers that answer ends in moments; one that outlasts a request time-out waits
+    // on a receiver that does not answer, which is not offered anyway, so the list goes on.
+    {
+        auto lock = LockTable();
+        const bool held = HeldElsewhere(0);
+        lock.unlock();
+        if (held) WaitForProbe(plat::sys::RequestTimeout());
+    }
     auto lock = LockTable();
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
@@ -374,6 +387,17 @@ bool RadioLibrary::WaitForProbe() {
     return true;
 }
 
+void RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
+    // The probe's mark is a file lock, which cannot be waited on for a while only: it is tried.
+    constexpr std::chrono::milliseconds kRetry{5};
+    const auto end = std::chrono::steady_clock::now() + atMost;
+    while (!probe_.TryLock()) {
+        if (std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::sleep_for(kRetry);
+    }
+    probe_.Unlock();
+}
+
 bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock) {
     LocalRadio& local = Local(index);
     if (table_->openCount[index - 1] != 0) {
@@ -426,7 +450,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     local.scanStep = std::make_unique<plat::sys::Event>(plat::sys::Event::Reset::Manual, true);
 
     // Post-open initialisation; the results are not checked.
-    ReadEeprom(index);
+    if (ReadEeprom(index)) local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kEepromImage));
     char serial[9] = {};
     std::memcpy(serial, slot.eeprom.serial, 8);
     const std::uint32_t stored = slot.eeprom.refClockInternalHz;
@@ -446,21 +470,13 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
 
     // A reconnection keeps the cached settings: they are applied to the device afterwards.
     if (readBack) {
-        auto readBackValue = [&](std::uint32_t code, auto store) {
+        ForEachInPlace(&SettingRow::readAtOpen, [&](const SettingRow& row) {
             std::uint64_t value = 0;
-            if (IsSuccess(Send(index, code, nullptr, 0, nullptr, 0, &value))) store(value);
-        };
-        readBackValue(IOCTL_LXQ745_GET_POWER, [&](std::uint64_t v) { slot.power = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_FREQUENCY, [&](std::uint64_t v) { slot.frequency = v; });
-        readBackValue(IOCTL_LXQ745_GET_ATTEN, [&](std::uint64_t v) { slot.atten = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_RF_AMP, [&](std::uint64_t v) { slot.rfAmp = std::uint32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_AGC, [&](std::uint64_t v) { slot.agc = std::int32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_IF_GAIN, [&](std::uint64_t v) { slot.ifGain = std::int32_t(v); });
-        readBackValue(IOCTL_LXQ745_GET_IF2_FREQUENCY,
-                      [&](std::uint64_t v) { slot.if2Frequency = std::uint32_t(v); });
-        // FM-wide outlives a session in the receiver: a new session must know it is on.
-        if (slot.eeprom.capabilities & kCapFmWide)
-            readBackValue(IOCTL_LXQ745_GET_FMW, [&](std::uint64_t v) { slot.fmWide = v != 0 ? 1u : 0u; });
+            if (row.fitted(slot) && IsSuccess(Send(index, row.getCode, nullptr, 0, nullptr, 0, &value))) {
+                row.store(slot, value);
+                local.unknownSettings.fetch_and(~row.bit);
+            }
+        });
     }
     return true;
 }

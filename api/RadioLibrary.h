@@ -11,6 +11,7 @@
 #include "platform/sys/SharedPresence.h"
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -111,6 +112,8 @@ private:
     // When another process's load is probing the receivers: waits for it to end and says true;
     // false at once otherwise. Called without the table.
     bool WaitForProbe();
+    // The same for at most `atMost`.
+    void WaitForProbe(std::chrono::milliseconds atMost);
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
     void ReclaimAbandonedSlots();

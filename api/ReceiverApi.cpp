@@ -30,6 +30,9 @@ std::int32_t ReceiverApi::InvertSpectrum(std::int32_t index, std::int16_t* sampl
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0f) return 0;
     SpectrumInverter& inverter = inverters_[static_cast<std::size_t>(index - 1)];
     inverter.Reserve(count);
+    // A second IF whose set went unanswered is settled first (never waiting), so that the
+    // mixing is about what the receiver holds.
+    control_.GetIf2Frequency(index);
     std::uint32_t if2Frequency;
     {
         std::lock_guard lock(library_.Local(index).deviceLock); // guards the slot's cache

@@ -1,10 +1,12 @@
 #pragma once
-// Named shared memory (POSIX) that several processes map at once. New memory reads as zeros.
+// Named shared memory that several processes of one user map at once. New memory reads as zeros.
 //
-// The memory is this user's own: its name carries the user's id, it is created exclusively with
-// mode 0600, and a section found under the name that belongs to someone else, is open to other
-// users or has not the size asked for is refused, never mapped: another user could read it, or
-// shrink it under the mapping and make every access past its new end fault.
+// The memory is a file in the user's private runtime folder (UserRuntimeFolder.h), which nobody
+// else may enter, so no other user can make it first under its name and keep the user's programs
+// from it. It is created exclusively with mode 0600; one found under the name that belongs to
+// someone else (only root could have put it there), is open to other users, is no plain file or
+// has not the size asked for is refused, never mapped: another user could read it, or shrink it
+// under the mapping and make every access past its new end fault.
 
 #include <cstddef>
 #include <memory>
@@ -17,12 +19,12 @@ class SharedMemory {
 public:
     // Opens the named section, creating it with `size` bytes when it does not exist yet.
     // `created` tells which happened. Null on failure, with the reason in *refusal when given.
-    // The name gets the object namespace and the user's id.
+    // The name gets the object namespace.
     static std::unique_ptr<SharedMemory> OpenOrCreate(std::string_view name, std::size_t size,
                                                       bool& created, std::string* refusal = nullptr);
     // Removes the name; processes that mapped it keep their mapping.
     static void Remove(std::string_view name);
-    // Where the section of `name` lives, for messages ("/dev/shm/...").
+    // Where the section of `name` lives (<runtime folder>/lxq745.<namespace>.<name>).
     static std::string PathOf(std::string_view name);
 
     ~SharedMemory();

@@ -3,11 +3,15 @@
 //   open <serial or ->   -> Q7Open          opendev <i>  -> OpenRadioDevice
 //   close <i>            -> CloseRadioDevice setfreq <i> <hz> -> SetFrequency
 //   freq <i>             -> GetFrequency    list         -> Q7GetRadioList3 count
+//   listopen <serial>    -> Q7Open of the serial when Q7GetRadioList2 lists it, else 0 (as a
+//                           front panel chooses its receiver)
 //   quit
 
 #include "api/Lxq745Api.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -44,6 +48,17 @@ int main() {
         } else if (cmd == "list") {
             uint32_t size = 0;
             result = Q7GetRadioList3(nullptr, 0, &size);
+        } else if (cmd == "listopen") {
+            std::string serial;
+            in >> serial;
+            RADIO_INFO infos[16] = {};
+            uint32_t recordSize = 0;
+            const int64_t count = Q7GetRadioList2(infos, sizeof infos, &recordSize);
+            result = 0;
+            for (int64_t k = 0; k < count && k < 16; ++k) {
+                if (std::string(infos[k].serial, strnlen(infos[k].serial, sizeof infos[k].serial)) == serial)
+                    result = Q7Open(serial.c_str());
+            }
         } else if (cmd == "quit") {
             break;
         }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -39,6 +41,13 @@ public:
         process_.WaitStatus();
     }
     void Kill() { process_.Kill(); }
+    // Kills it and waits for its end without reaping it: it stays a zombie until Kill().
+    void KillUnreaped() {
+        process_.Signal(SIGKILL);
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(process_.Pid()), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
     pid_t Pid() const { return process_.Pid(); }
 
 private:

@@ -217,18 +217,34 @@ TEST_F(RealReceiver, AFailedMeasurementIsAFailureNotAFullScaleSignal) {
     EXPECT_EQ(Ctl().GetLastSsDbm(i), -700) << "the cache keeps the last real reading";
 }
 
-TEST_F(RealReceiver, FailedPipelinedMeasurementForcesTheNextTuning) {
+TEST_F(RealReceiver, FailedPipelinedMeasurementKeepsARefusedFrequencyAndForcesTheNextTuningAfterATimeOut) {
     Load();
     const int i = OpenIt();
     ASSERT_EQ(Ctl().SetFrequency(i, 10'000'000), 1);
-    ASSERT_EQ(Ctl().SetFreqPipelined(i, 10'000'000, 0, 20), 0);
+
+    // Refused: the receiver stayed where it was, and the cache says so.
+    ASSERT_EQ(Ctl().SetFreqPipelined(i, 12'000'000, 0, 20), 0);
     device->failing = {IOCTL_LXQ745_SET_FREQ_PIPELINED};
     EXPECT_EQ(Ctl().GetSSPipelined(i, nullptr, nullptr, nullptr, nullptr), 2);
-    EXPECT_EQ(Ctl().GetFrequency(i), 0u);
+    EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
     device->failing.clear();
-    const std::size_t sent = device->Count(IOCTL_LXQ745_SET_FREQUENCY);
+    std::size_t sent = device->Count(IOCTL_LXQ745_SET_FREQUENCY);
+    EXPECT_EQ(Ctl().SetFrequency(i, 10'000'000), 1);
+    EXPECT_EQ(device->Count(IOCTL_LXQ745_SET_FREQUENCY), sent) << "unchanged: nothing is sent";
+
+    // Unanswered: not known until the receiver answers again, which then tells what it holds
+    // (here: it tuned as it woke), so the tuning back is sent.
+    ASSERT_EQ(Ctl().SetFreqPipelined(i, 12'000'000, 0, 20), 0);
+    device->answering = false;
+    EXPECT_EQ(Ctl().GetSSPipelined(i, nullptr, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(Ctl().GetFrequency(i), 0u) << "not known";
+    device->frequency = 12'000'000;
+    device->answering = true;
+    EXPECT_EQ(Ctl().GetFrequency(i), 12'000'000u);
+    sent = device->Count(IOCTL_LXQ745_SET_FREQUENCY);
     EXPECT_EQ(Ctl().SetFrequency(i, 10'000'000), 1);
     EXPECT_EQ(device->Count(IOCTL_LXQ745_SET_FREQUENCY), sent + 1);
+    EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
 }
 
 TEST_F(RealReceiver, EepromWritesThatWouldWrapAreRefused) {

@@ -65,6 +65,15 @@ TEST_F(TwoProcesses, ProcessesThatEndFreeTheirSlots) {
     EXPECT_EQ(Lib().Open(nullptr), 2);
 }
 
+TEST_F(TwoProcesses, AnOwnerThatEndedFreesItsSlotsBeforeItsParentReapsIt) {
+    Load();
+    Peer peer;
+    EXPECT_EQ(peer.Ask("open -"), 1);
+    peer.KillUnreaped();
+    EXPECT_EQ(Lib().Open(nullptr), 1) << "a zombie owner holds nothing";
+    peer.Kill();
+}
+
 TEST_F(TwoProcesses, TableLeftByDeadProcessesIsBuiltAfresh) {
     Peer peer;
     EXPECT_EQ(peer.Ask("open -"), 1);

@@ -106,5 +106,34 @@ TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachOpenTheirOwnReceiver) {
     EXPECT_EQ(bothOpened, kTrials);
 }
 
+TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachListAndOpenTheirOwnReceiver) {
+    Plug("sim-usb", "rx1");
+    Plug("sim-serial", "rx2");
+    Plug("sim-usb", "rx3");
+    constexpr int kTrials = 20;
+    int bothOpened = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        // As a front panel starts: it lists the receivers and opens the one it was given when
+        // the list shows it ("No receiver was found" otherwise).
+        auto start = [](const char* serial) {
+            return std::async(std::launch::async, [serial] {
+                auto peer = std::make_unique<Peer>();
+                const long long index = peer->Ask(std::string("listopen ") + serial);
+                return std::make_pair(std::move(peer), index);
+            });
+        };
+        auto usb = start("SIMU0001");
+        auto serial = start("SIMS0001");
+        auto [usbPeer, usbIndex] = usb.get();
+        auto [serialPeer, serialIndex] = serial.get();
+        EXPECT_GT(usbIndex, 0) << "trial " << trial;
+        EXPECT_GT(serialIndex, 0) << "trial " << trial;
+        bothOpened += usbIndex > 0 && serialIndex > 0 && usbIndex != serialIndex;
+        usbPeer->Quit();
+        serialPeer->Quit();
+    }
+    EXPECT_EQ(bothOpened, kTrials);
+}
+
 } // namespace
 } // namespace lxq::api::testing

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,39 +186,50 @@ TEST_F(Stranger, AStrangersSocketAtTheUsersAddressIsRefusedByEveryClient) {
     EXPECT_FALSE(stranger.HeardAnything()) << "not a byte went to the stranger";
 }
 
-// The receiver table under the user's name, made first by the stranger (closed to the user, or
-// open to everyone), or left by the user in a shape this release does not use: the library
-// refuses it with the reason, never maps it, and the host serves on.
+// The receiver table: a stranger's section at the name the table used to have (shared memory
+// under the user's id, which anyone could make first) changes nothing, since the table now lives
+// in the user's private folder. What is found there in a shape the user's programs never make
+// (another user's file, which only root could have put there; a file open to others; one of
+// another size; a link) is refused with the reason, never mapped, and the host serves on.
 TEST_F(Stranger, AReceiverTableThatIsNotTheUsersOwnIsRefusedAndNeverMapped) {
     ChildHost host("test:rx");
-    ASSERT_EQ(ListThroughTheLibrary().count, 1) << "the user's own table, made afresh";
+    const std::string oldName = "/" + plat::sys::NamespacedObjectName("u" + std::to_string(geteuid()) + ".LXQ745APIMemFile");
+    sections.push_back(oldName);
+    StrangerProcess squatter([&] { return StrangerProcess::MakeSharedMemory(oldName.c_str(), 0600, 4096); });
+    ASSERT_TRUE(squatter.Ready());
+    ASSERT_EQ(ListThroughTheLibrary().count, 1) << "the stranger's section at the old name changes nothing";
+
     const std::string path = plat::sys::SharedMemory::PathOf("LXQ745APIMemFile");
-    const std::string name = path.substr(std::strlen("/dev/shm"));
-    EXPECT_TRUE(Contains(name, ".u" + std::to_string(geteuid()) + ".")) << "the name carries the user: " << name;
-    sections.push_back(name);
+    EXPECT_EQ(path.rfind(plat::sys::RuntimeFolder() + "/", 0), 0u) << "in the user's private folder: " << path;
+    const std::string bait = shared.Path() + "/bait.mem";
+    StrangerProcess stranger([&] {
+        const int fd = ::open(bait.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::ftruncate(fd, 14'885) == 0;
+    });
+    ASSERT_TRUE(stranger.Ready());
 
     struct Case {
         const char* what;
-        bool stranger;
+        enum { kStrangersFile, kLink, kMine } kind;
         mode_t mode;
         off_t size;
         std::string reason;
     };
     const Case cases[] = {
-        {"the stranger's, closed to the user", true, 0600, 4096, "belongs to another user (uid 65534)"},
-        {"the stranger's, open to everyone", true, 0666, 4096, "belongs to another user (uid 65534)"},
-        {"the user's, open to others", false, 0644, 0, "is open to other users (mode 0644)"},
-        {"the user's, of another size", false, 0600, 4096, "holds 4096 bytes"},
+        {"the stranger's file", Case::kStrangersFile, 0666, 14'885, path + " belongs to another user (uid 65534)"},
+        {"a link to it", Case::kLink, 0666, 14'885, path + " is a link"},
+        {"the user's, open to others", Case::kMine, 0644, 0, path + " is open to other users (mode 0644)"},
+        {"the user's, of another size", Case::kMine, 0600, 4096, path + " holds 4096 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        shm_unlink(name.c_str());
-        std::optional<StrangerProcess> stranger;
-        if (c.stranger) {
-            stranger.emplace([&] { return StrangerProcess::MakeSharedMemory(name.c_str(), c.mode, c.size); });
-            ASSERT_TRUE(stranger->Ready());
+        unlink(path.c_str());
+        if (c.kind == Case::kStrangersFile) {
+            ASSERT_EQ(link(bait.c_str(), path.c_str()), 0);
+        } else if (c.kind == Case::kLink) {
+            ASSERT_EQ(symlink(bait.c_str(), path.c_str()), 0);
         } else {
-            const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, c.mode);
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, c.mode);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(fchmod(fd, c.mode), 0);
             ASSERT_EQ(ftruncate(fd, c.size), 0);
@@ -225,12 +237,12 @@ TEST_F(Stranger, AReceiverTableThatIsNotTheUsersOwnIsRefusedAndNeverMapped) {
         }
         const Listing listing = ListThroughTheLibrary();
         EXPECT_EQ(listing.count, 0);
-        EXPECT_TRUE(Contains(listing.said, "receiver table is not used: " + path + " " + c.reason)) << listing.said;
+        EXPECT_TRUE(Contains(listing.said, "receiver table is not used: " + c.reason)) << listing.said;
         struct stat info{};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_size, c.size) << "left as it was";
     }
-    shm_unlink(name.c_str());
+    unlink(path.c_str());
     const Ran ctl = RunToEnd({"lxq745ctl", "list"});
     EXPECT_TRUE(Contains(ctl.out, "rx started")) << "the host serves on: " << ctl.err;
     EXPECT_EQ(ListThroughTheLibrary().count, 1) << "and the user's own table works again";
