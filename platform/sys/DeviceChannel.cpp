@@ -1,5 +1,6 @@
 #include "platform/sys/DeviceChannel.h"
 
+#include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/UserRuntimeFolder.h"
 
 #include <fcntl.h>
@@ -287,9 +288,11 @@ bool PeerCredentials(int fd, ucred& credentials) {
 bool OwnUserOrRoot(const ucred& credentials) { return credentials.uid == ::geteuid() || credentials.uid == 0; }
 
 std::string ChannelPath(const std::string& name, std::string* refusal) {
-    std::string why;
+    // Every channel's name holds the namespace: one that is no file name would put the channel
+    // anywhere (relative to the working folder, outside the private folder).
+    std::string why = ObjectNamespaceRefusal();
     std::string path = name;
-    if (name.find('/') == std::string::npos) {
+    if (why.empty() && name.find('/') == std::string::npos) {
         bool foreign = false;
         path = UserRuntimeFolder(&why, &foreign) + "/" + name;
         if (!why.empty()) why = "the address \"" + path + (foreign ? "\" is taken: " : "\" cannot be used: ") + why;
