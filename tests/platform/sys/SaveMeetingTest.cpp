@@ -35,6 +35,9 @@ struct Writer {
     std::function<bool(const std::string& path, int who, int n)> save;
     // Whether the text is one whole save of this writer.
     std::function<bool(const std::string& text)> whole;
+    // Writers that read, change and write back keep every writer's last value (they write one at
+    // a time); the others keep whole files only.
+    bool keepsEveryValue = false;
 };
 
 // Sizes far apart, so that a small save renamed over a large one's half-written temporary (or
@@ -66,7 +69,7 @@ const Writer kWriters[] = {
      [](const std::string& path, int who, int n) {
          return SettingsStore(path).WriteString("S", "k" + std::to_string(who), std::to_string(n));
      },
-     ProfileLinesWhole},
+     ProfileLinesWhole, true},
 };
 
 constexpr int kSavesEach = 150;
@@ -92,6 +95,11 @@ TEST(SaveMeeting, TwoThreadsSavingOneFileEachSaveWholeAndNoneSaysItFailed) {
         EXPECT_EQ(failed, 0) << "a save said it did not save";
         EXPECT_EQ(torn, 0) << "a reader saw a file no save wrote whole";
         EXPECT_TRUE(writer.whole(PlacedTarget::Slurp(path)));
+        if (writer.keepsEveryValue) {
+            const SettingsStore store(path);
+            EXPECT_EQ(store.ReadString("S", "k0"), std::to_string(kSavesEach - 1)) << "a value was lost";
+            EXPECT_EQ(store.ReadString("S", "k1"), std::to_string(kSavesEach - 1)) << "a value was lost";
+        }
         for (const auto& entry : fs::directory_iterator(dir.Path()))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
@@ -128,6 +136,11 @@ TEST(SaveMeeting, TwoProcessesSavingOneFileEachSaveWhole) {
             }
         }
         EXPECT_EQ(torn, 0);
+        if (writer.keepsEveryValue) {
+            const SettingsStore store(path);
+            EXPECT_EQ(store.ReadString("S", "k0"), std::to_string(kSavesEach - 1)) << "a value was lost";
+            EXPECT_EQ(store.ReadString("S", "k1"), std::to_string(kSavesEach - 1)) << "a value was lost";
+        }
         for (const auto& entry : fs::directory_iterator(dir.Path()))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
