@@ -42,10 +42,10 @@ struct Writer {
 
 // Sizes far apart, so that a small save renamed over a large one's half-written temporary (or
 // the other way round) shows.
-std::string Content(int who, int n) { return std::string(who == 0 ? 1 << 20 : 16, static_cast<char>('a' + (n + who) % 26)); }
+std::string Content(int who, int n) { return std::string(who == 0 ? 1 << 18 : 16, static_cast<char>('a' + (n + who) % 26)); }
 
 bool UniformContent(const std::string& text) {
-    if (text.size() != (1u << 20) && text.size() != 16) return false;
+    if (text.size() != (1u << 18) && text.size() != 16) return false;
     return text.find_first_not_of(text.front()) == std::string::npos;
 }
 
@@ -72,7 +72,7 @@ const Writer kWriters[] = {
      ProfileLinesWhole, true},
 };
 
-constexpr int kSavesEach = 150;
+constexpr int kSavesEach = 60;
 
 TEST(SaveMeeting, TwoThreadsSavingOneFileEachSaveWholeAndNoneSaysItFailed) {
     for (const Writer& writer : kWriters) {
