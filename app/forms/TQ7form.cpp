@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include "app/controls/FloatText.h"
@@ -406,18 +404,16 @@ void TQ7form::DebugLog(const std::string& text) {
     if (debugLevel_ == 2) {
         if (debugLogFile_.empty()) {
             debugLogFile_ = dataFolder_ + WithoutStars("Debug-" + serial + ".log");
-            std::error_code ignored;
-            std::filesystem::remove(debugLogFile_, ignored);
+            // Only a plain file is the log: whatever else stands at its name is left as it is,
+            // and the lines go to the debug output.
+            if (std::string why; !plat::sys::StartLogFile(debugLogFile_, &why))
+                plat::sys::OutputDebugText(why + "; the debug log goes to the debug output");
         }
-        if (std::ofstream log{debugLogFile_, std::ios::app}) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.3f",
-                          static_cast<double>(plat::sys::ActiveClock().NowMs()) / 1000.0);
-            log << seconds << ": " << text << '\n';
-            // The log file holds it: the debug output (standard error when no file is named for
-            // it) would only repeat every line of a long run.
-            if (log.flush()) return;
-        }
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(plat::sys::ActiveClock().NowMs()) / 1000.0);
+        // The log file holds it: the debug output (standard error when no file is named for it)
+        // would only repeat every line of a long run.
+        if (plat::sys::AppendToLogFile(debugLogFile_, std::string(seconds) + ": " + text + "\n")) return;
     }
     plat::sys::OutputDebugText(serial + ": " + text + "\r\n");
 }

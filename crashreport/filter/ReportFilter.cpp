@@ -21,6 +21,7 @@
 #include "crashreport/sys/ThreadStopper.h"
 #include "crashreport/text/ReportTexts.h"
 #include "crashreport/text/TmyStringList.h"
+#include "platform/sys/AtomicFile.h"
 
 #include <atomic>
 #include <ctime>
@@ -73,10 +74,19 @@ int ReportUnhandledException(ExceptionPointers* pointers) {
         SafeMemory::Read(reinterpret_cast<std::uintptr_t>(given.context), &context, sizeof context))
         ReportContext(list, context);
     if (threads != nullptr) ReportThreads(list, *threads);
-    list.SaveToFile(path.Text(), false);
-
-    const TmyString message = "The application has generated an exception.\nThe debug log has been written to\r\n\r\n" +
-                              path + "\r\n\r\nThe process is terminated.";
+    // The message says what became of the report: a user sent looking for a file that is not
+    // there, or is another one, is told wrong.
+    static char failure[plat::sys::kSaveReasonBytes];
+    const bool saved = list.SaveToFile(path.Text(), false, failure);
+    if (!saved) {
+        DebugOutput::Write(failure);
+        DebugOutput::Write("\r\n");
+    }
+    const TmyString message =
+        saved ? "The application has generated an exception.\nThe debug log has been written to\r\n\r\n" + path +
+                    "\r\n\r\nThe process is terminated."
+              : "The application has generated an exception.\nThe debug log could not be written:\r\n\r\n" +
+                    TmyString(failure) + "\r\n\r\nThe process is terminated.";
     MessageThread::ShowAndWait(message.Text(), "Exception");
     DebugOutput::Write("errVane ExitProcess\r\n");
     // Nothing of the process runs on: its threads are frozen, possibly holding locks that exit

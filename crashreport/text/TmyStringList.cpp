@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/sys/AtomicFile.h"
 
 namespace errvane {
 
@@ -106,28 +109,43 @@ void TmyStringList::QuickSort(std::size_t firstIndex, std::size_t lastIndex) {
     }
 }
 
-bool TmyStringList::SaveToFile(const char* path, bool append) const {
-    char temporary[4096];
-    const char* target = path;
+bool TmyStringList::SaveToFile(const char* path, bool append, char* reason) const {
+    // The report is written by a process that is crashing: the save takes no heap memory, opens
+    // nothing that stands at a name until it is known to be a plain file, and so cannot be held
+    // by a named pipe nor write through a link into another file.
+    plat::sys::PendingSave save;
+    bool ok = false;
     if (!append) {
-        const std::size_t length = std::strlen(path);
-        if (length + 5 > sizeof temporary) return false;
-        std::memcpy(temporary, path, length);
-        std::memcpy(temporary + length, ".tmp", 5);
-        target = temporary;
+        if (plat::sys::BeginSave(path, save)) {
+            for (std::size_t i = 0; i < Count(); ++i) {
+                const TmyString& line = AsString(Items()[i]);
+                if (!plat::sys::WriteToSave(save, line.Text(), line.Length()) || !plat::sys::WriteToSave(save, "\r\n", 2))
+                    break;
+            }
+            ok = plat::sys::CompleteSave(save);
+        }
+    } else if (plat::sys::CheckSaveTarget(path, save.target, save.reason)) {
+        // Added to the end of a plain file (or one made new); the check before and the look at
+        // what was opened keep it from waiting on, or writing into, anything else.
+        const int fd = open(save.target, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            ok = true;
+            for (std::size_t i = 0; i < Count() && ok; ++i) {
+                const TmyString& line = AsString(Items()[i]);
+                ok = WriteAll(fd, line.Text(), line.Length()) && WriteAll(fd, "\r\n", 2);
+            }
+            if (!ok) std::snprintf(save.reason, sizeof save.reason, "%s: %s; not all written", path, plat::sys::ErrorText(errno));
+        } else {
+            std::snprintf(save.reason, sizeof save.reason, "%s: %s; not saved", path,
+                          fd < 0 ? plat::sys::ErrorText(errno) : "not a plain file");
+        }
+        if (fd >= 0 && close(fd) != 0 && ok) {
+            ok = false;
+            std::snprintf(save.reason, sizeof save.reason, "%s: %s; not all written", path, plat::sys::ErrorText(errno));
+        }
     }
-    const int fd = open(target, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t i = 0; i < Count() && ok; ++i) {
-        const TmyString& line = AsString(Items()[i]);
-        ok = WriteAll(fd, line.Text(), line.Length()) && WriteAll(fd, "\r\n", 2);
-    }
-    if (close(fd) != 0) ok = false;
-    if (!append) {
-        if (ok) ok = rename(temporary, path) == 0;
-        if (!ok) unlink(temporary);
-    }
+    if (!ok && reason != nullptr) std::memcpy(reason, save.reason, std::strlen(save.reason) + 1);
     return ok;
 }
 

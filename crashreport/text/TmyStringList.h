@@ -21,9 +21,11 @@ public:
     // Ascending unsigned byte order.
     void Sort();
     // Writes every line followed by CR LF. Without append the file is replaced as a whole: the
-    // lines go to a temporary file first, which then takes the name, so a failure keeps the old
-    // file. True on success.
-    bool SaveToFile(const char* path, bool append) const;
+    // lines go to a temporary file of this writer's own first, which then takes the name, so a
+    // failure keeps the old file. Only a plain file (or a link to one), or a name with nothing
+    // there, is written; anything else is left as it is, and nothing at the name can hold the
+    // writer. True on success; else `reason` (kSaveReasonBytes of room, when given) says why.
+    bool SaveToFile(const char* path, bool append, char* reason = nullptr) const;
 
     void SetChangeHandler(ChangeHandler handler, void* context);
 

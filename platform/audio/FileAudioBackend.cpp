@@ -19,7 +19,8 @@ struct FileAudioBackend::Device {
     int failCount = 0;
     Result failCode = Result::NoError;
     int openAttempts = 0;
-    bool written = false;               // playback: this back end has made its file
+    std::string recorded;               // playback: the file this back end recorded into (the
+                                        // device's, or the one beside it when that was in use)
     std::shared_ptr<MixerDevice> mixer; // capture devices only
 };
 
@@ -266,12 +267,13 @@ Result FileAudioBackend::OpenPlayback(std::uint32_t id, const WaveFormat& format
     auto writer = std::make_unique<WavWriter>();
     // A device opened again (the demodulator restarted after a sleep) goes on with what it
     // recorded before instead of starting the file afresh; a file of an earlier run is replaced.
-    const bool appended = device->written && writer->OpenToAppend(device->path, format);
+    // A file another recorder is at work on is not: the writer records beside it and says so.
+    const bool appended = !device->recorded.empty() && writer->OpenToAppend(device->recorded, format);
     if (!appended && !writer->Open(device->path, format)) {
         device->inUse = false;
         return Result::NoDriver;
     }
-    device->written = true;
+    device->recorded = writer->Path();
     stream = std::make_unique<FilePlayback>(device, std::move(writer), format,
                                             pacing_ == Pacing::RealTime);
     return Result::NoError;

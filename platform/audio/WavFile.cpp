@@ -3,10 +3,16 @@
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DebugOutput.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 
 namespace plat::audio {
 namespace {
@@ -40,10 +46,96 @@ std::optional<std::string> RecordingTarget(const std::string& path) {
     return std::nullopt;
 }
 
-// A temporary file made anew: nothing under its name is opened or followed.
-std::FILE* MakeTemporary(const std::string& path) {
-    ::unlink(path.c_str());
-    return std::fopen(path.c_str(), "wbx");
+// "<stem><tag>[-n]<extension>": the name a recording takes instead of the one named.
+std::string NumberedName(const std::string& target, const std::string& tag, int n) {
+    const auto slash = target.rfind('/');
+    const auto dot = target.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = hasExtension ? target.substr(0, dot) : target;
+    const std::string extension = hasExtension ? target.substr(dot) : ".wav";
+    return stem + tag + (n > 1 ? "-" + std::to_string(n) : std::string()) + extension;
+}
+
+// Renames without replacing anything that stands at `to`.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a new link fails where a name exists.
+    return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+}
+
+// Makes the header of a recording a killed run left cover the whole seconds it holds, when the
+// header is the one this writer writes.
+void CompleteHeader(int fd) {
+    WavFileHeader h{};
+    struct stat info {};
+    if (::pread(fd, &h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || ::fstat(fd, &info) != 0) return;
+    if (!IdIs(h.riff.id, "RIFF") || !IdIs(h.wave, "WAVE") || !IdIs(h.fmt.id, "fmt ") || h.fmt.size != 16 ||
+        !IdIs(h.data.id, "data") || h.blockAlign == 0)
+        return;
+    std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - sizeof h;
+    if (data > 0xFFFFFFFFu - sizeof h) data = 0xFFFFFFFFu - sizeof h;
+    data -= data % h.blockAlign;
+    const WavFileHeader complete = HeaderFor(
+        WaveFormat{h.formatTag, h.channels, h.samplesPerSec, h.avgBytesPerSec, h.blockAlign, h.bitsPerSample, 0},
+        static_cast<std::uint32_t>(data));
+    if (::pwrite(fd, &complete, sizeof complete, 0) == static_cast<ssize_t>(sizeof complete)) ::fsync(fd);
+}
+
+// Keeps what a recording left under `temporary` as the first free "<target>.unfinished" name;
+// that name, or empty when none could be had.
+std::string KeepAside(const std::string& temporary, const std::string& target) {
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = NumberedName(target, ".unfinished", n);
+        if (MoveWithoutReplacing(temporary, aside)) return aside;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// The temporary of a recording of `target`, made anew and held locked; -1 when another recorder
+// holds it or something else stands at its name (`why` says which). A temporary nobody holds is
+// what an ended run left: it is completed and kept aside, and `notice` says where.
+int ClaimRecording(const std::string& target, std::string& why, std::string& notice) {
+    const std::string temporary = target + ".tmp";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            why = "cannot make " + temporary + ": " + plat::sys::ErrorText(errno);
+            return -1;
+        }
+        // Looked at before it is opened, and opened without waiting or following a link.
+        struct stat info {};
+        if (::lstat(temporary.c_str(), &info) != 0) continue;  // gone meanwhile
+        const int held = S_ISREG(info.st_mode) ? ::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+        struct stat opened {};
+        if (held < 0 || ::fstat(held, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            if (held >= 0) ::close(held);
+            if (held < 0 && errno == ENOENT) continue;
+            why = temporary + " is " + (S_ISREG(info.st_mode) ? "not to be opened" : "no plain file") +
+                  "; it is left as it is";
+            return -1;
+        }
+        if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
+            ::close(held);
+            why = target + " is being recorded by another program";
+            return -1;
+        }
+        CompleteHeader(held);
+        const std::string aside = KeepAside(temporary, target);
+        ::close(held);
+        if (aside.empty()) {
+            why = temporary + " holds a recording of an ended run that could not be kept aside; it is left as it is";
+            return -1;
+        }
+        notice += temporary + " held a recording of a run that ended before completing it; it is kept as " + aside + "\n";
+    }
+    why = "cannot make " + temporary + ": it keeps coming back";
+    return -1;
 }
 
 } // namespace
@@ -124,19 +216,45 @@ std::uint32_t WavReader::Read(void* data, std::uint32_t bytes) {
 
 WavWriter::~WavWriter() {
     if (file_ != nullptr) {
-        std::fclose(file_);
         ::unlink(tempPath_.c_str());
+        std::fclose(file_);
     }
 }
 
 bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
+    notice_.clear();
     const std::optional<std::string> target = RecordingTarget(path);
     if (!target) return false;
-    path_ = *target;
-    tempPath_ = path_ + ".tmp";
+    std::string why;
+    int fd = ClaimRecording(*target, why, notice_);
+    std::string chosen = *target;
+    // Another recorder's file is not taken: this recording goes to the first free name beside it.
+    for (int n = 2; fd < 0 && n < 100; ++n) {
+        chosen = NumberedName(*target, "", n);
+        struct stat info {};
+        if (::lstat(chosen.c_str(), &info) == 0) continue;
+        std::string ignored;
+        fd = ClaimRecording(chosen, ignored, notice_);
+        if (fd >= 0) notice_ += why + "; this recording goes to " + chosen + "\n";
+    }
+    if (fd < 0) notice_ += why + "; and no free name beside it; not recorded\n";
+    if (!notice_.empty()) {
+        notice_.pop_back();
+        plat::sys::OutputDebugText(notice_);
+    }
+    return fd >= 0 && Start(chosen, fd, format);
+}
+
+bool WavWriter::Start(const std::string& target, int fd, const WaveFormat& format) {
+    path_ = target;
+    tempPath_ = target + ".tmp";
     format_ = format;
-    file_ = MakeTemporary(tempPath_);
-    if (file_ == nullptr) return false;
+    file_ = ::fdopen(fd, "r+b");
+    if (file_ == nullptr) {
+        ::unlink(tempPath_.c_str());
+        ::close(fd);
+        return false;
+    }
     // A whole header from the start, so that the file plays as far as it got even when the
     // process dies before Close.
     const WavFileHeader header = HeaderFor(format_, 0);
@@ -145,35 +263,46 @@ bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
 }
 
 bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format) {
+    notice_.clear();
     const std::optional<std::string> target = RecordingTarget(path);
     if (!target) return false;
     std::uint32_t existing = 0;
     {
         WavReader reader;
-        if (!reader.Open(path)) return false;
+        if (!reader.Open(*target)) return false;
         const WaveFormat& f = reader.Format();
         if (f.formatTag != format.formatTag || f.channels != format.channels ||
             f.samplesPerSec != format.samplesPerSec || f.bitsPerSample != format.bitsPerSample)
             return false;
         existing = reader.DataBytes();
     }
-    // Only the header this writer writes is known to be followed directly by the data.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    WavFileHeader onDisk{};
-    const bool read = std::fread(&onDisk, sizeof onDisk, 1, file) == 1;
-    std::fclose(file);
-    const WavFileHeader expected = HeaderFor(format, existing);
-    if (!read || std::memcmp(&onDisk, &expected, sizeof onDisk) != 0) return false;
-    path_ = *target;
-    tempPath_ = path_ + ".tmp";
-    format_ = format;
-    if (std::rename(path_.c_str(), tempPath_.c_str()) != 0) return false;
-    file_ = std::fopen(tempPath_.c_str(), "r+b");
-    if (file_ == nullptr) {
-        std::rename(tempPath_.c_str(), path_.c_str());
+    // Held before it takes the temporary's name, so that no other recorder takes it for the
+    // recording of an ended run.
+    const int fd = ::open(target->c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return false;
     }
+    // Only the header this writer writes is known to be followed directly by the data.
+    WavFileHeader onDisk{};
+    const WavFileHeader expected = HeaderFor(format, existing);
+    const std::string temporary = *target + ".tmp";
+    if (::pread(fd, &onDisk, sizeof onDisk, 0) != static_cast<ssize_t>(sizeof onDisk) ||
+        std::memcmp(&onDisk, &expected, sizeof onDisk) != 0 || !MoveWithoutReplacing(*target, temporary)) {
+        ::close(fd);
+        return false;
+    }
+    file_ = ::fdopen(fd, "r+b");
+    if (file_ == nullptr) {
+        MoveWithoutReplacing(temporary, *target);
+        ::close(fd);
+        return false;
+    }
+    path_ = *target;
+    tempPath_ = temporary;
+    format_ = format;
     dataBytes_ = headerBytes_ = existing;
     if (std::fseek(file_, static_cast<long>(sizeof(WavFileHeader) + existing), SEEK_SET) != 0) failed_ = true;
     return !failed_;
@@ -211,10 +340,24 @@ bool WavWriter::Close() {
     bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
               std::fwrite(&h, sizeof h, 1, file_) == 1 && std::fflush(file_) == 0 &&
               ::fsync(fileno(file_)) == 0;
+    // Put in place while still held: no other recorder takes it meanwhile for an ended run's.
+    if (ok) {
+        const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_);
+        if (!target.refusal.empty()) {
+            // Something other than a file came to stand at the name while recording: the
+            // recording is kept beside it.
+            const std::string aside = KeepAside(tempPath_, path_);
+            plat::sys::OutputDebugText(target.refusal + (aside.empty() ? "; the recording is lost" : "; the recording is kept as " + aside));
+            ok = false;
+        } else {
+            ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
+            if (!ok) ::unlink(tempPath_.c_str());
+        }
+    } else {
+        ::unlink(tempPath_.c_str());
+    }
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
-    if (ok) ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
-    if (!ok) ::unlink(tempPath_.c_str());
     return ok;
 }
 

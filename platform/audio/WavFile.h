@@ -2,7 +2,8 @@
 // RIFF WAVE files: a reader that finds the format and the sample data, and a writer that builds
 // the file under a temporary name and puts it in place only when complete, so a crash while
 // writing leaves any earlier file whole. The temporary file is itself a valid WAV at every second
-// of audio, so a process that dies while recording still leaves what it heard playable.
+// of audio, so a process that dies while recording still leaves what it heard playable, and the
+// next recorder of that file keeps it.
 
 #include "platform/audio/WaveTypes.h"
 
@@ -66,6 +67,14 @@ private:
     std::string error_;
 };
 
+// A recording is made under "<file>.tmp" beside the file it becomes, held locked while its
+// writer lives, and renamed into place by Close. So the name of a recording under way tells
+// every other recorder that the file is in use, and a ".tmp" nobody holds is what a run that
+// ended without closing (killed) left. Nothing is lost or replaced unsaid:
+//  - a second recorder of a file in use records into the first free "<file>-2.wav",
+//    "<file>-3.wav", ... instead, and says so in the debug output;
+//  - a recording an ended run left is completed (its header made to cover what it holds) and
+//    kept as "<file>.unfinished.wav" (or "-2", "-3", ...); the start says where.
 class WavWriter {
 public:
     WavWriter() = default;
@@ -76,18 +85,27 @@ public:
 
     bool Open(const std::string& path, const WaveFormat& format);
     // Goes on with the file a writer of this format completed at `path`: what follows is added
-    // after its audio. False (and nothing touched) when there is no such file.
+    // after its audio. False (and nothing touched) when there is no such file, or another
+    // recorder is at work on it.
     bool OpenToAppend(const std::string& path, const WaveFormat& format);
     bool Write(const void* data, std::uint32_t bytes);
     // Completes the header and puts the file in place. False when any step failed.
     bool Close();
+    // The file this recording becomes: the one named, the end of its links, or where it went
+    // instead because that one was in use.
+    const std::string& Path() const { return path_; }
+    // What the last Open said to the user (another recorder, a recording kept aside); empty when
+    // there was nothing to say.
+    const std::string& Notice() const { return notice_; }
 
 private:
     bool UpdateSizes();
+    bool Start(const std::string& target, int fd, const WaveFormat& format);
 
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string tempPath_;
+    std::string notice_;
     WaveFormat format_{};
     std::uint32_t dataBytes_ = 0;
     std::uint32_t headerBytes_ = 0;  // the data size the header on disk gives

@@ -5,13 +5,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace plat::sys {
@@ -28,29 +32,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Removes "<name>.tmp<pid>" files in the folder whose process no longer runs: each is what a
-// write that was killed part way left behind.
-void RemoveAbandonedTemporaries(const std::string& target) {
-    const std::string folder = FolderOf(target);
-    const std::string prefix = NameOf(target) + ".tmp";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    std::vector<std::string> abandoned;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        const unsigned long pid = std::strtoul(digits.c_str(), nullptr, 10);
-        if (pid == 0 || pid > 0xFFFFFFFFul) continue;
-        if (static_cast<std::uint32_t>(pid) != CurrentProcessId() && ProcessExists(static_cast<std::uint32_t>(pid)))
-            continue;  // another process is writing it now
-        abandoned.push_back(folder + "/" + name);
-    }
-    ::closedir(dir);
-    for (const std::string& file : abandoned) ::unlink(file.c_str());
 }
 
 FileRead ReadWithin(const std::string& path, std::size_t limit, bool plainOnly) {
@@ -121,7 +102,41 @@ std::optional<std::string> WriteTarget(const std::string& path) {
     return std::nullopt;  // a loop
 }
 
+const char* ErrorText(int error) {
+    // Untranslated and from a fixed table: strerror may allocate for its translation.
+    const char* text = ::strerrordesc_np(error);
+    return text != nullptr ? text : "Unknown error";
+}
+
 namespace {
+
+// Text built into a fixed buffer; what does not fit is cut.
+class FixedText {
+public:
+    FixedText(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) { buffer_[0] = '\0'; }
+    FixedText& operator<<(const char* text) {
+        while (*text != '\0' && length_ + 1 < capacity_) buffer_[length_++] = *text++;
+        buffer_[length_] = '\0';
+        return *this;
+    }
+    FixedText& operator<<(unsigned long number) {
+        char digits[24];
+        std::size_t n = 0;
+        do digits[n++] = static_cast<char>('0' + number % 10);
+        while ((number /= 10) != 0);
+        char reversed[24];
+        for (std::size_t i = 0; i < n; ++i) reversed[i] = digits[n - 1 - i];
+        reversed[n] = '\0';
+        return *this << reversed;
+    }
+    // False when something was cut.
+    bool Whole() const { return length_ + 1 < capacity_; }
+
+private:
+    char* buffer_;
+    std::size_t capacity_;
+    std::size_t length_ = 0;
+};
 
 const char* KindOf(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -133,76 +148,228 @@ const char* KindOf(mode_t mode) {
     return "no plain file";
 }
 
+// The end of the path's chain of links, into `end`; false for a loop (or a name too long).
+bool ResolveLinks(const char* path, char* end) {
+    char link[kSavePathBytes];
+    char next[kSavePathBytes];
+    FixedText(end, kSavePathBytes) << path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(end, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        const ssize_t n = ::readlink(end, link, sizeof link - 1);
+        if (n < 0) return true;
+        link[n] = '\0';
+        FixedText to(next, sizeof next);
+        if (link[0] != '/') {
+            // Relative to the folder of the link.
+            const char* slash = std::strrchr(end, '/');
+            if (slash == nullptr) to << ".";
+            else if (slash == end) to << "";
+            else {
+                char folder[kSavePathBytes];
+                const std::size_t length = static_cast<std::size_t>(slash - end);
+                std::memcpy(folder, end, length);
+                folder[length] = '\0';
+                to << folder;
+            }
+            to << "/";
+        }
+        to << link;
+        if (!to.Whole()) return false;
+        std::memcpy(end, next, std::strlen(next) + 1);
+    }
+    return false;
+}
+
+std::atomic<unsigned long> g_nextTemporary{1};
+
 } // namespace
 
-ReplaceTarget TargetToReplace(const std::string& path) {
-    ReplaceTarget result;
+bool CheckSaveTarget(const char* path, char* target, char* reason) {
+    FixedText why(reason, kSaveReasonBytes);
     // The rename replaces the name it is given: through a link that would put a plain file in the
     // link's place and leave the file it points at as it was. So the end of the chain is replaced.
-    const std::optional<std::string> resolved = WriteTarget(path);
-    if (!resolved) {
-        result.refusal = path + ": its symbolic links go round in a loop; not saved";
-        return result;
+    if (!ResolveLinks(path, target)) {
+        why << path << ": its symbolic links go round in a loop; not saved";
+        return false;
     }
-    result.path = *resolved;
     struct stat own {};
-    const bool linked = ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-    const std::string named = linked ? path + " (a link to " + result.path + ")" : path;
+    const bool linked = ::lstat(path, &own) == 0 && S_ISLNK(own.st_mode);
+    const auto named = [&]() -> FixedText& {
+        why << path;
+        if (linked) why << " (a link to " << target << ")";
+        return why;
+    };
     struct stat info {};
-    if (::lstat(result.path.c_str(), &info) != 0) {
+    if (::lstat(target, &info) != 0) {
         const int error = errno;
         // A new file is made under its own name; a link to nothing is not followed, for what it
         // names may be meant for something else (a device that comes and goes, another's folder).
-        if (error == ENOENT && !linked) return result;
-        result.refusal = error == ENOENT ? named + " points at nothing; a file is not made there; not saved"
-                                         : named + ": " + std::strerror(error) + "; not saved";
-        return result;
+        if (error == ENOENT && !linked) return true;
+        if (error == ENOENT) named() << " points at nothing; a file is not made there; not saved";
+        else named() << ": " << ErrorText(error) << "; not saved";
+        return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        result.refusal = named + " is " + KindOf(info.st_mode) + ", not a plain file; it is left as it is; not saved";
-        return result;
+        named() << " is " << KindOf(info.st_mode) << ", not a plain file; it is left as it is; not saved";
+        return false;
     }
     // The rename would replace a file made read-only: that is its owner's no, even to root.
     const bool noWriteBits = (info.st_mode & 0222) == 0;
-    if (noWriteBits ||
-        (::faccessat(AT_FDCWD, result.path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS)))
-        result.refusal = named + " is read-only; not saved";
+    if (noWriteBits || (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))) {
+        named() << " is read-only; not saved";
+        return false;
+    }
+    return true;
+}
+
+bool BeginSave(const char* path, PendingSave& save) {
+    save.fd = -1;
+    save.error = 0;
+    save.reason[0] = '\0';
+    FixedText(save.path, sizeof save.path) << path;
+    if (!CheckSaveTarget(path, save.target, save.reason)) return false;
+    struct stat old {};
+    const bool replacing = ::stat(save.target, &old) == 0;
+    // A name of its own: the process and a number no other save of this process takes. Made
+    // anew, never opened through whatever stands under a name: what is there already (another's
+    // file, a link, a pipe, a folder) is passed over for the next number.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 64 && error == EEXIST; ++attempt) {
+        FixedText name(save.temporary, sizeof save.temporary);
+        name << save.target << ".tmp" << static_cast<unsigned long>(::getpid()) << "."
+             << g_nextTemporary.fetch_add(1, std::memory_order_relaxed);
+        if (!name.Whole()) {
+            error = ENAMETOOLONG;
+            break;
+        }
+        save.fd = ::open(save.temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        error = save.fd < 0 ? errno : 0;
+    }
+    if (save.fd < 0) {
+        FixedText(save.reason, sizeof save.reason)
+            << path << ": cannot make " << save.temporary << ": " << ErrorText(error) << "; not saved";
+        return false;
+    }
+    // Held while the writer lives: a sweep of abandoned temporaries passes it over.
+    ::flock(save.fd, LOCK_EX | LOCK_NB);
+    if (replacing) ::fchmod(save.fd, old.st_mode & 07777);  // the file keeps its permissions
+    return true;
+}
+
+bool WriteToSave(PendingSave& save, const void* bytes, std::size_t count) {
+    const char* at = static_cast<const char*>(bytes);
+    while (save.fd >= 0 && save.error == 0 && count > 0) {
+        const ssize_t n = ::write(save.fd, at, count);
+        if (n > 0) {
+            at += n;
+            count -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            save.error = n < 0 ? errno : ENOSPC;
+        }
+    }
+    return save.fd >= 0 && save.error == 0;
+}
+
+bool CompleteSave(PendingSave& save) {
+    if (save.fd < 0) return false;
+    int error = save.error;
+    // The data must be on the disk before the name points at it.
+    if (error == 0 && ::fsync(save.fd) != 0) error = errno;
+    // Renamed while still locked, so that no sweep can take it between the two.
+    if (error == 0 && ::rename(save.temporary, save.target) != 0) error = errno;
+    if (error != 0) ::unlink(save.temporary);
+    ::close(save.fd);
+    save.fd = -1;
+    if (error == 0) return true;
+    FixedText(save.reason, sizeof save.reason)
+        << save.path << ": " << ErrorText(error) << "; not saved, the file is as it was";
+    return false;
+}
+
+void AbandonSave(PendingSave& save) {
+    if (save.fd < 0) return;
+    ::unlink(save.temporary);
+    ::close(save.fd);
+    save.fd = -1;
+}
+
+ReplaceTarget TargetToReplace(const std::string& path) {
+    ReplaceTarget result;
+    auto target = std::make_unique<char[]>(kSavePathBytes);
+    auto reason = std::make_unique<char[]>(kSaveReasonBytes);
+    if (CheckSaveTarget(path.c_str(), target.get(), reason.get())) result.path = target.get();
+    else result.refusal = reason.get();
     return result;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why) {
-    const auto fail = [&](const std::string& reason) {
-        OutputDebugText(reason);
-        if (why) *why = reason;
-        return false;
-    };
-    const ReplaceTarget replace = TargetToReplace(path);
-    if (!replace.refusal.empty()) return fail(replace.refusal);
-    const std::string& target = replace.path;
-    RemoveAbandonedTemporaries(target);
-    const std::string temp = target + ".tmp" + std::to_string(::getpid());
-    // Made anew, never opened through whatever stands under its name: no link is followed there.
-    ::unlink(temp.c_str());
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(path + ": cannot make " + temp + ": " + std::strerror(errno) + "; not saved");
-    int error = 0;
-    if (replacing) ::fchmod(fd, old.st_mode & 07777);  // the file keeps its permissions
-    std::size_t done = 0;
-    while (error == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else error = n < 0 ? errno : ENOSPC;
+namespace {
+
+// Whether `name` is a temporary that a save of `file` makes: "<file>.tmp<pid>" (as earlier
+// versions named them) or "<file>.tmp<pid>.<n>"; its writer's process id when it is.
+std::optional<std::uint32_t> TemporaryWriter(const std::string& name, const std::string& file) {
+    const std::string prefix = file + ".tmp";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string rest = name.substr(prefix.size());
+    if (const auto dot = rest.find('.'); dot != std::string::npos) {
+        const std::string number = rest.substr(dot + 1);
+        if (number.empty() || number.size() > 20 || number.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        rest.resize(dot);
     }
-    // The data must be on the disk before the name points at it.
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error == 0) return true;
-    ::unlink(temp.c_str());
-    return fail(path + ": " + std::strerror(error) + "; not saved, the file is as it was");
+    if (rest.empty() || rest.size() > 10 || rest.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long pid = std::strtoul(rest.c_str(), nullptr, 10);
+    if (pid == 0 || pid > 0xFFFFFFFFul) return std::nullopt;
+    return static_cast<std::uint32_t>(pid);
+}
+
+// Whether the temporary's writer is gone: its process has ended and nobody holds it locked
+// (a writer in another process-id namespace may share the number). Opened without following
+// a link and without waiting, and only a plain file counts.
+bool Abandoned(const std::string& file, std::uint32_t writer) {
+    if (writer == CurrentProcessId() || ProcessExists(writer)) return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool abandoned = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat now {};
+    // Still the file that was looked at.
+    const bool same = abandoned && ::lstat(file.c_str(), &now) == 0 && now.st_ino == info.st_ino && now.st_dev == info.st_dev;
+    if (same) ::unlink(file.c_str());
+    ::close(fd);
+    return same;
+}
+
+} // namespace
+
+void RemoveAbandonedTemporaries(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string file = NameOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::pair<std::string, std::uint32_t>> candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (const auto writer = TemporaryWriter(entry->d_name, file)) candidates.emplace_back(entry->d_name, *writer);
+    }
+    ::closedir(dir);
+    for (const auto& [name, writer] : candidates) Abandoned(folder + "/" + name, writer);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why) {
+    auto save = std::make_unique<PendingSave>();
+    const bool saved = [&] {
+        if (!BeginSave(path.c_str(), *save)) return false;
+        RemoveAbandonedTemporaries(save->target);
+        WriteToSave(*save, bytes.data(), bytes.size());
+        return CompleteSave(*save);
+    }();
+    if (saved) return true;
+    OutputDebugText(save->reason);
+    if (why) *why = save->reason;
+    return false;
 }
 
 } // namespace plat::sys

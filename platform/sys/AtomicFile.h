@@ -56,9 +56,51 @@ ReplaceTarget TargetToReplace(const std::string& path);
 
 // Replaces the file's content by `bytes`. False (and the old file untouched) on any failure;
 // `why`, when given, then says what went wrong (a refusal of TargetToReplace, or the error of the
-// write). Temporary files that earlier writes of this file left behind (their process died
-// mid-write) are removed.
+// write). Any number of threads and processes may save one file at once: each writes a temporary
+// of its own and the last rename wins, so the file is always one save whole. Temporary files that
+// earlier writes of this file left behind (their process died mid-write) are removed; those of
+// writers still at work are not.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* why = nullptr);
+
+// Removes the temporaries that saves of `target` left behind when their process died mid-write:
+// never one whose writer still runs (this process's own included).
+void RemoveAbandonedTemporaries(const std::string& target);
+
+// The same rule in a form that takes no heap memory and no lock, for a process that may be
+// crashing (its frozen threads may hold the heap's locks). A save is begun, written and then
+// completed or abandoned:
+//  - its temporary is made anew beside the file, exclusively and without following a link, under
+//    a name no other writer uses ("<file>.tmp<pid>.<n>"), and held locked while its writer lives,
+//    so that no sweep of abandoned temporaries takes it;
+//  - only a plain file (under the name or at the end of its links) or a name with nothing there
+//    is replaced; nothing at any name is ever opened, so nothing there can hold the writer.
+// Every refusal and failure leaves a reason naming the path, ending in "not saved".
+constexpr std::size_t kSavePathBytes = 4096;
+constexpr std::size_t kSaveReasonBytes = 2 * kSavePathBytes + 256;
+
+struct PendingSave {
+    int fd = -1;                       // the temporary, while the save is under way
+    int error = 0;                     // the first error of a write
+    char path[kSavePathBytes] = {};    // as the caller named it
+    char target[kSavePathBytes] = {};  // the file it replaces: the end of the path's links
+    char temporary[kSavePathBytes] = {};
+    char reason[kSaveReasonBytes] = {};
+};
+
+// Where a save of `path` may go (`target`); false with `reason` when it must not go anywhere.
+// `target` and `reason` hold kSavePathBytes and kSaveReasonBytes.
+bool CheckSaveTarget(const char* path, char* target, char* reason);
+// Checks the target and makes the temporary; false with save.reason when refused.
+bool BeginSave(const char* path, PendingSave& save);
+// Appends bytes to the temporary; a failure is kept for CompleteSave.
+bool WriteToSave(PendingSave& save, const void* bytes, std::size_t count);
+// Flushes the temporary to the disk and renames it over the target; false with save.reason
+// (and no temporary left) when any step failed.
+bool CompleteSave(PendingSave& save);
+// Removes the temporary.
+void AbandonSave(PendingSave& save);
+// The text of an error number, without the heap.
+const char* ErrorText(int error);
 
 // Where a write of `path` lands: the file at the end of its chain of symbolic links (which need
 // not exist yet), or `path` itself when it is no link; nothing for links that go round in a loop.

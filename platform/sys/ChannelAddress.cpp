@@ -1,5 +1,6 @@
 #include "platform/sys/ChannelAddress.h"
 
+#include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/UserRuntimeFolder.h"
 
 #include <algorithm>
@@ -19,9 +20,11 @@ std::string DeviceChannelName() {
 std::string DeviceChannelAddress() { return UserRuntimeFolder() + "/" + DeviceChannelName(); }
 
 std::string ChannelPath(const std::string& name, std::string* refusal) {
-    std::string why;
+    // Every channel's name holds the namespace: one that is no file name would put the channel
+    // anywhere (relative to the working folder, outside the private folder).
+    std::string why = ObjectNamespaceRefusal();
     std::string path = name;
-    if (name.find('/') == std::string::npos) {
+    if (why.empty() && name.find('/') == std::string::npos) {
         bool foreign = false;
         path = UserRuntimeFolder(&why, &foreign) + "/" + name;
         if (!why.empty()) why = "the address \"" + path + (foreign ? "\" is taken: " : "\" cannot be used: ") + why;

@@ -11,6 +11,12 @@ std::string CurrentObjectNamespace() {
     return ns ? std::string(ns) : std::string();
 }
 
+std::string ObjectNamespaceRefusal() {
+    const std::string ns = CurrentObjectNamespace();
+    if (ns.find('/') == std::string::npos) return {};
+    return "LXQ745_NS \"" + ns + "\" cannot be part of a file name (it holds a '/'); no receiver is served or reached in it";
+}
+
 std::string NamespacedObjectName(std::string_view name) {
     std::string out = "lxq745." + CurrentObjectNamespace() + ".";
     out.append(name);

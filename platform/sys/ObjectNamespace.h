@@ -11,6 +11,11 @@ namespace plat::sys {
 // The namespace in force now ("" when LXQ745_NS is unset).
 std::string CurrentObjectNamespace();
 
+// Why the namespace in force cannot be used, or empty when it can: it names files and sockets
+// ("lxq745d.<namespace>"), so it must be a part of a file name (no '/'). Nothing is served or
+// reached in a namespace that is refused; the programs say so.
+std::string ObjectNamespaceRefusal();
+
 // "lxq745.<namespace>.<name>", with every character outside [A-Za-z0-9._-] replaced by '_',
 // usable both as a POSIX shared-memory name (after a leading '/') and as a file name.
 std::string NamespacedObjectName(std::string_view name);

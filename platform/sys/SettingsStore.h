@@ -1,7 +1,8 @@
 #pragma once
 // The per-user settings store that stands where the system expects a registry: values under key
 // paths ("Software\KVR", value "SearchPath"), kept in a text file under the configuration folder
-// ($XDG_CONFIG_HOME/lxq745/settings.ini), one section per key path.
+// ($XDG_CONFIG_HOME/lxq745/settings.ini), one section per key path. Writes of all the user's
+// programs are made one at a time, so none loses another's value.
 
 #include <cstdint>
 #include <optional>

@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +254,83 @@ TEST(FaultReport, WithoutTheFolderNoReportIsWrittenButTheMessageNamesIt) {
     EXPECT_NE(run.output.find(home.Report()), std::string::npos) << run.output;
     struct stat info{};
     EXPECT_NE(stat(home.Folder().c_str(), &info), 0) << "the report folder must not be created";
+}
+
+// What a crashing program may find where its report goes: a stranger's link to a user's file, a
+// named pipe that nobody reads, a folder, under the temporary's name (the one earlier versions
+// used, and the ones this program takes) or the report's own. The user's file stays untouched, the
+// program ends in a few seconds, and the message tells truthfully whether the report is there.
+TEST(FaultReport, WhatStandsWhereTheReportGoesNeitherHoldsTheProgramNorTakesTheReport) {
+    enum class Put { LinkToUsersFile, Pipe, Folder };
+    const struct Case {
+        const char* name;
+        Put put;
+        bool atTemporary;  // else at the report's own name
+        bool written;
+        const char* said;  // what the message says of a report not written
+    } cases[] = {
+        {"a link at the temporary", Put::LinkToUsersFile, true, true, nullptr},
+        {"a named pipe at the temporary", Put::Pipe, true, true, nullptr},
+        {"a folder at the temporary", Put::Folder, true, true, nullptr},
+        {"a named pipe at the report", Put::Pipe, false, false, "is a named pipe, not a plain file"},
+        {"a folder at the report", Put::Folder, false, false, "is a folder, not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home(true);
+        const std::string users = home.Path() + "/letter.txt";
+        std::ofstream(users) << "the user's own";
+        lxq_test::ChildSetup setup;
+        setup.args = {CRASH_FIXTURE_PATH, "write-null", "1"};
+        setup.environment = {"HOME=" + home.Path(), "XDG_DOCUMENTS_DIR", "DISPLAY", "CRASH_FIXTURE_WAIT=1"};
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setup.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                    ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
+        setup.errorsToOutput = true;
+        setup.input = true;
+        lxq_test::ChildProgram child(std::move(setup));
+        std::vector<std::string> names;
+        if (c.atTemporary) {
+            names.push_back(home.Report() + ".tmp");
+            for (int n = 1; n <= 3; ++n)
+                names.push_back(home.Report() + ".tmp" + std::to_string(child.Pid()) + "." + std::to_string(n));
+        } else {
+            names.push_back(home.Report());
+        }
+        for (const std::string& name : names) {
+            switch (c.put) {
+            case Put::LinkToUsersFile: ASSERT_EQ(symlink(users.c_str(), name.c_str()), 0); break;
+            case Put::Pipe: ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); break;
+            case Put::Folder: ASSERT_EQ(mkdir(name.c_str(), 0700), 0); break;
+            }
+        }
+        ASSERT_EQ(write(child.Input(), "g", 1), 1);
+        child.CloseInput();
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<int> status;
+        while (!(status = child.Ended()) && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+            usleep(20000);
+        if (!status) child.Kill();
+        ASSERT_TRUE(status) << "the crashing program was held";
+        const std::string output = lxq_test::ReadAll(child.Output());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << output;
+
+        std::ifstream letter(users);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(letter), {}), "the user's own");
+        for (const std::string& name : names) {
+            struct stat info{};
+            EXPECT_EQ(lstat(name.c_str(), &info), 0) << name << " was taken away";
+        }
+        if (c.written) {
+            EXPECT_NE(output.find("The debug log has been written to\r\n\r\n" + home.Report()), std::string::npos) << output;
+            EXPECT_GT(ReadLines(home.Report()).size(), 20u);
+        } else {
+            EXPECT_EQ(output.find("has been written"), std::string::npos) << output;
+            EXPECT_NE(output.find("The debug log could not be written:\r\n\r\n" + home.Report() + " " + c.said),
+                      std::string::npos)
+                << output;
+        }
+    }
 }
 
 TEST(FaultReport, WithoutAContextTheReportHasNoRegistersOrStack) {

@@ -1,10 +1,15 @@
 #include "crashreport/text/TmyStringList.h"
 
+#include "platform/sys/AtomicFile.h"
 #include "tests/crashreport/TmyStringPrinter.h"
+#include "tests/platform/sys/SaveTargets.h"
+#include "tests/platform/sys/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,4 +93,33 @@ TEST(TmyStringList, SavesWithCrLfAndReplacesOrAppends) {
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
     std::remove(path.c_str());
     EXPECT_FALSE(list.SaveToFile("/nonexistent-folder/x.log", false));
+}
+
+// The report's own save keeps the rule of every save of the system, case for case: only a plain
+// file (or one at the end of a link) is written, whole or appended to; anything else is left as it
+// is, without a wait, and the reason is given.
+TEST(TmyStringList, SavesOnlyWhereEveryOtherSaveWouldAndSaysWhyNot) {
+    plat::sys::testing::TempFolder dir;
+    TmyStringList list(1, 10);
+    list.Add("report");
+    for (const bool append : {false, true}) {
+        for (const auto& c : plat::sys::testing::kSaveCases) {
+            SCOPED_TRACE(std::string(c.name) + (append ? ", appending" : ", replacing"));
+            const std::string path = dir.File("prog_except.log");
+            const plat::sys::testing::PlacedTarget target(c.found, path, dir.File("ends"), "old\r\n");
+            char reason[plat::sys::kSaveReasonBytes] = {};
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(list.SaveToFile(path.c_str(), append, reason), c.replaced);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
+            if (c.replaced) {
+                EXPECT_EQ(ReadFile(path), append ? "old\r\nreport\r\n" : "report\r\n");
+            } else {
+                EXPECT_TRUE(target.LeftAsItWas());
+                EXPECT_EQ(std::string(reason).rfind(path, 0), 0u) << reason;
+                EXPECT_NE(std::string(reason).find("not saved"), std::string::npos) << reason;
+            }
+            std::filesystem::remove_all(path);
+            std::filesystem::remove_all(dir.File("ends"));
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "demod/ui/toolkit/RC_CreateDirectoryPath.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DebugOutput.h"
+#include "platform/sys/NamedMutex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,6 +95,26 @@ bool ReplaceFile(const char* path, const std::vector<std::uint8_t>& content) {
         path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
+// Every change is read, changed and written back whole: two processes changing one file at once
+// (each its own receiver's record) would each write back the file without the other's record. So
+// changes of the keyed-record files are made one at a time, among all the user's processes, as
+// the settings file's are.
+class ChangeLock {
+public:
+    ChangeLock() : mutex_("Q745CONFIGFILES") {
+        if (mutex_.Valid()) mutex_.Lock();
+        else plat::sys::OutputDebugText("the configuration files are changed without their lock: it cannot be had");
+    }
+    ~ChangeLock() {
+        if (mutex_.Valid()) mutex_.Unlock();
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+    plat::sys::NamedMutex mutex_;
+};
+
 } // namespace
 
 int ConfigReadRecord(const char* path, void* buffer, std::uint32_t size, const void* key, std::uint32_t keyLength) {
@@ -112,6 +133,7 @@ int ConfigReadRecord(const char* path, void* buffer, std::uint32_t size, const v
 int ConfigWriteRecord(const char* path, const void* data, std::uint32_t length, const void* key,
                       std::uint32_t keyLength) {
     if (path == nullptr || (key == nullptr && keyLength != 0) || (data == nullptr && length != 0)) return 0;
+    const ChangeLock changing;
     auto file = ReadWhole(path);
     if (!file) {
         std::error_code error;
@@ -152,6 +174,7 @@ int ConfigWriteRecord(const char* path, const void* data, std::uint32_t length, 
 
 int ConfigRepairFile(const char* path, std::uint32_t keyLength, const char* damagedCopy) {
     if (path == nullptr || damagedCopy == nullptr) return 0;
+    const ChangeLock changing;
     const auto file = ReadWhole(path);
     if (!file) return 0;
     // Every record is passed over, whatever its key, up to the end of the file or the cut.

@@ -3,6 +3,8 @@
 // and a frequency typed on the keyboard reaches the receiver while its level comes back to the
 // panel. Time is a fake clock: the timers run as it is advanced.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -268,6 +270,26 @@ TEST_F(FrontPanel, WithoutAHostTheDemonstrationReceiverRunsAndTheLogIsWritten) {
     std::stringstream repeated;
     repeated << std::ifstream(output).rdbuf();
     EXPECT_EQ(repeated.str().find("Panel is ready"), std::string::npos) << repeated.str();
+}
+
+TEST_F(FrontPanel, ANamedPipeAtTheLogsNameIsLeftAndTheLinesGoToTheDebugOutput) {
+    const std::string output = dir.File("debug-output.txt");
+    const std::string log = dir.Path() + "/Talvenor/Q745/Debug-DEMO.log";
+    std::filesystem::create_directories(dir.Path() + "/Talvenor/Q745");
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    setenv("LXQ745_DEBUG_OUTPUT", output.c_str(), 1);
+    StartPanel({"/L"});
+    unsetenv("LXQ745_DEBUG_OUTPUT");
+    ASSERT_FALSE(form->Quitting()) << "the panel did not wait on the pipe";
+    struct stat info {};
+    ASSERT_EQ(lstat(log.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is left as it is";
+    std::stringstream said;
+    said << std::ifstream(output).rdbuf();
+    EXPECT_NE(said.str().find(log + " is a named pipe, not a plain file; it is left as it is; not saved; the debug log goes to the debug output"),
+              std::string::npos)
+        << said.str();
+    EXPECT_NE(said.str().find("Panel is ready"), std::string::npos) << said.str();
 }
 
 TEST_F(FrontPanel, WithTheDebugSwitchAloneTheLinesGoToTheDebugOutput) {

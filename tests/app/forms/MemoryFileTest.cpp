@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -135,10 +138,19 @@ TEST_F(MemoryFileTest, AFailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(WriteMemoryFile(path, list));
     const std::string before = ReadAll(path);
     list.push_back(std::make_unique<TMemoryRecord>(Channel(2, 2)));
-    // A folder where the temporary file would go: the new content cannot be written.
-    std::filesystem::create_directory(path + ".tmp" + std::to_string(::getpid()));
-    EXPECT_FALSE(WriteMemoryFile(path, list));
+    // The disk takes no more than the old file's size: the new content cannot be written whole.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{before.size() + 10, limit.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteMemoryFile(path, list);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), before);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary is left";
 }
 
 TEST_F(MemoryFileTest, AutoStepAndExclusionFilesRoundTrip) {

@@ -1,7 +1,14 @@
 #include "platform/audio/WavFile.h"
 
 #include "tests/platform/audio/AudioTestKit.h"
+#include "tests/platform/sys/SaveTargets.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 
@@ -105,4 +112,96 @@ TEST(WavFile, ReaderRefusesWhatIsNotPcmWave) {
     }
     WavReader missing;
     EXPECT_FALSE(missing.Open(folder.File("missing.wav")));
+}
+
+// Recorders meeting at one file: none replaces or loses another's recording, and each says where
+// its own went.
+TEST(WavFile, ASecondRecorderOfAFileInUseRecordsBesideItAndSaysSo) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    WavWriter first, second;
+    ASSERT_TRUE(first.Open(folder.File("a.wav"), format));
+    ASSERT_TRUE(second.Open(folder.File("a.wav"), format));
+    EXPECT_EQ(first.Path(), folder.File("a.wav"));
+    EXPECT_EQ(second.Path(), folder.File("a-2.wav"));
+    const std::string said = folder.File("a.wav") + " is being recorded by another program; this recording goes to " +
+                             folder.File("a-2.wav");
+    EXPECT_EQ(second.Notice(), said);
+    EXPECT_EQ(debug.Take(), said + "\n");
+    const auto one = Ramp(3000, 1), two = Ramp(2000, 5000);
+    ASSERT_TRUE(first.Write(one.data(), 6000));
+    ASSERT_TRUE(second.Write(two.data(), 4000));
+    // The first to finish does not take the other's half-made file, nor the other's it.
+    ASSERT_TRUE(second.Close());
+    ASSERT_TRUE(first.Close());
+    EXPECT_EQ(ReadWav(folder.File("a.wav")), one);
+    EXPECT_EQ(ReadWav(folder.File("a-2.wav")), two);
+}
+
+TEST(WavFile, ARecordingAKilledRunLeftIsKeptAndTheNextStartSaysWhere) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);  // 16000 bytes a second
+    const auto heard = Ramp(20000);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        WavWriter writer;
+        if (!writer.Open(folder.File("a.wav"), format)) _exit(1);
+        for (std::size_t i = 0; i < heard.size(); i += 160) writer.Write(&heard[i], 320);
+        (void)!write(ready[1], "r", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    WavWriter next;
+    ASSERT_TRUE(next.Open(folder.File("a.wav"), format));
+    EXPECT_EQ(next.Path(), folder.File("a.wav"));
+    const std::string said = folder.File("a.wav.tmp") +
+                             " held a recording of a run that ended before completing it; it is kept as " +
+                             folder.File("a.unfinished.wav");
+    EXPECT_EQ(next.Notice(), said);
+    EXPECT_EQ(debug.Take(), said + "\n");
+    // All it heard up to its last whole second, in a file that says so.
+    const auto kept = ReadWav(folder.File("a.unfinished.wav"));
+    ASSERT_GE(kept.size(), 16000u);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), heard.begin()));
+    ASSERT_TRUE(next.Write(heard.data(), 100));
+    ASSERT_TRUE(next.Close());
+    EXPECT_EQ(ReadWav(folder.File("a.wav")).size(), 50u);
+    EXPECT_EQ(ReadWav(folder.File("a.unfinished.wav")), kept);
+}
+
+TEST(WavFile, WhatStandsAtARecordingsTemporaryIsLeftAndTheRecordingGoesBesideIt) {
+    using plat::sys::testing::Found;
+    using plat::sys::testing::PlacedTarget;
+    const Found strangers[] = {Found::LinkToFile, Found::Pipe, Found::Folder, Found::LinkToNothing};
+    const auto format = MakePcmFormat(1, 16, 8000);
+    for (const Found found : strangers) {
+        AudioFolder folder;
+        SCOPED_TRACE(static_cast<int>(found));
+        const PlacedTarget stranger(found, folder.File("a.wav.tmp"), folder.File("aside"), "the user's own");
+        const auto started = std::chrono::steady_clock::now();
+        WavWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("a.wav"), format));
+        EXPECT_EQ(writer.Path(), folder.File("a-2.wav"));
+        EXPECT_NE(writer.Notice().find("this recording goes to " + folder.File("a-2.wav")), std::string::npos);
+        const auto samples = Ramp(100);
+        ASSERT_TRUE(writer.Write(samples.data(), 200));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
+        EXPECT_EQ(ReadWav(folder.File("a-2.wav")), samples);
+        EXPECT_TRUE(stranger.LeftAsItWas());
+        if (found == Found::LinkToFile) {
+            EXPECT_EQ(PlacedTarget::Slurp(folder.File("a.wav.tmp")), "the user's own");
+        }
+    }
 }

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -107,10 +110,17 @@ TEST_F(IniFileTest, WritesThatCouldNotBeReadBackAreRefused) {
 
 TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas) {
     WriteFile("[A]\r\nx=1\r\n");
-    // A folder where the temporary copy would go: the write cannot even start.
-    fsys::create_directory(path + ".tmp" + std::to_string(::getpid()));
+    // A disk that takes less than the new content: the write cannot be completed.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4, limit.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     TIniFile ini(path);
-    EXPECT_FALSE(ini.WriteInteger("A", "x", 2));
+    const bool written = ini.WriteInteger("A", "x", 2);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(), "[A]\r\nx=1\r\n");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/PngFile.h"
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/DebugOutput.h"
 #include "platform/sys/ProfileFile.h"
 #include "platform/sys/SettingsStore.h"
 
@@ -92,6 +93,32 @@ TEST(SaveTargets, AReadOnlyFileIsNotReplacedAndTheReasonIsGiven) {
     fs::create_symlink(path, dir.File("linked.45m"));
     EXPECT_FALSE(WriteFileAtomically(dir.File("linked.45m"), "new", &why));
     EXPECT_EQ(why, dir.File("linked.45m") + " (a link to " + path + ") is read-only; not saved");
+}
+
+// A program's own log file (the panel's debug log) keeps the same rule: it is started afresh
+// only in a plain file; a device, a named pipe or a folder at its name is neither opened, waited
+// on, nor replaced, and the log says where it is not kept.
+TEST(SaveTargets, ALogFileIsKeptOnlyInAPlainFile) {
+    testing::TempFolder dir;
+    for (const auto& c : testing::kSaveCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("Debug-SIMU0001.log");
+        const PlacedTarget target(c.found, path, dir.File("ends"), "an earlier run's lines\n");
+        const auto started = std::chrono::steady_clock::now();
+        std::string why;
+        EXPECT_EQ(StartLogFile(path, &why), c.replaced);
+        EXPECT_EQ(AppendToLogFile(path, "1.000: started\n"), c.replaced);
+        EXPECT_EQ(AppendToLogFile(path, "2.000: ended\n"), c.replaced);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
+        if (c.replaced) {
+            EXPECT_EQ(PlacedTarget::Slurp(path), "1.000: started\n2.000: ended\n");
+        } else {
+            EXPECT_TRUE(target.LeftAsItWas());
+            EXPECT_EQ(why.rfind(path, 0), 0u) << why;
+        }
+        fs::remove_all(path);
+        fs::remove_all(dir.File("ends"));
+    }
 }
 
 } // namespace

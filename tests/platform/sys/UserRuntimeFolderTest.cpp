@@ -4,12 +4,14 @@
 // socket address too long for a socket.
 
 #include "platform/sys/DeviceChannel.h"
+#include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/LockFile.h"
 #include "platform/sys/UserRuntimeFolder.h"
 
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/StrangerProcess.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -84,6 +86,25 @@ TEST(UserRuntimeFolder, AnAddressLongerThanASocketsIsRefusedWithTheReason) {
     EXPECT_NE(refusal.find("is longer than"), std::string::npos) << refusal;
     EXPECT_FALSE(ChannelSocket::Connect(std::chrono::milliseconds(100), &refusal).Valid());
     EXPECT_NE(refusal.find("is longer than"), std::string::npos) << refusal;
+}
+
+TEST(UserRuntimeFolder, ANamespaceThatIsNoFileNameIsRefusedWhereverAChannelIsNamed) {
+    test::SharedTemporaryFolder shared;
+    test::ScopedChannelNamespace ns{"a/b"};
+    ASSERT_EQ(CurrentObjectNamespace().rfind("a/b", 0), 0u);
+    const std::string said = "LXQ745_NS \"" + CurrentObjectNamespace() +
+                             "\" cannot be part of a file name (it holds a '/'); no receiver is served or reached in it";
+    EXPECT_EQ(ObjectNamespaceRefusal(), said);
+    std::string refusal;
+    EXPECT_EQ(ChannelPath(DeviceChannelName(), &refusal), "");
+    EXPECT_EQ(refusal, said);
+    // The host does not listen (anywhere: not relative to its working folder either), and a
+    // client reaches nothing and says why.
+    EXPECT_EQ(ListenOnChannel(DeviceChannelName(), 1, false, &refusal), -1);
+    EXPECT_EQ(refusal, said);
+    EXPECT_FALSE(std::filesystem::exists("lxq745d.a"));
+    EXPECT_FALSE(ChannelSocket::Connect(std::chrono::milliseconds(100), &refusal).Valid());
+    EXPECT_EQ(refusal, said);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "demod/ui/toolkit/RC_ConfigFile.h"
 #include "demod/ui/toolkit/RC_CreateDirectoryPath.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +189,49 @@ TEST_F(ConfigFileTest, CreateDirectoryPathMakesEveryFolder) {
     EXPECT_TRUE(fs::is_directory(folder_ / "p" / "q"));
     RC_CreateDirectoryPath((base + "/p/q").c_str(), false); // existing: no harm
     EXPECT_TRUE(fs::is_directory(folder_ / "p" / "q"));
+}
+
+
+// Two programs, each with its own receiver, write their records into the shared files at once (as
+// two panels closing together do): both records are there afterwards, every time. Each writes its
+// record a few times with changing lengths, so that records move within the file.
+TEST_F(ConfigFileTest, TwoProcessesWritingTheirReceiversRecordsAtOnceBothKeepThem) {
+    constexpr int kRuns = 20, kWrites = 10;
+    const auto last = [](std::uint32_t key) { return Filled(2000 + key % 7 + kWrites - 1, static_cast<std::uint8_t>(key)); };
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove(path_);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (const std::uint32_t key : {0x11111111u, 0x22222222u}) {
+            const pid_t child = fork();
+            if (child == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+                int failed = 0;
+                for (int n = 0; n < kWrites; ++n)
+                    if (Write(key, Filled(2000 + key % 7 + n, static_cast<std::uint8_t>(key))) != 1) ++failed;
+                _exit(failed);
+            }
+            children.push_back(child);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+        }
+        for (const std::uint32_t key : {0x11111111u, 0x22222222u}) {
+            Bytes read(4000, 0);
+            ASSERT_EQ(Read(key, read), 1);
+            read.resize(last(key).size());
+            EXPECT_EQ(read, last(key)) << std::hex << key << " lost";
+        }
+        EXPECT_EQ(Get().size(), 2 * 8 + last(0x11111111u).size() + last(0x22222222u).size());
+    }
 }
 
 } // namespace
