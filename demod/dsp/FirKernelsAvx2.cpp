@@ -54,6 +54,11 @@ RC_AVX2 inline std::uint32_t Dot1(const std::int16_t* taps, std::uint32_t padded
     return HorizontalSum(s);
 }
 
+RC_AVX2 void Dot4Planned(const std::int16_t* taps, std::uint32_t padded, const std::int16_t* window,
+                         std::uint32_t step, std::uint32_t* sums) {
+    Dot4(taps, padded, window, step, sums);
+}
+
 template <typename Out, typename Store>
 RC_AVX2 void Run(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
                  std::uint32_t outputs, std::uint32_t step, Out* out, Store store) {
@@ -78,14 +83,10 @@ RC_AVX2 void RC_FirKernel16Avx2(const std::int16_t* taps, std::uint32_t length, 
     Run(taps, length, history, outputs, step, out, RC_FirStore16);
 }
 
-RC_AVX2 void RC_FirKernel16SaturatingAvx2(const std::int16_t* taps, std::uint32_t length,
+RC_AVX2 void RC_FirKernel16SaturatingAvx2(const std::int16_t* taps, RC_FirPlan plan,
                                           const std::int16_t* history, std::uint32_t outputs,
                                           std::uint32_t step, std::int16_t* out) {
-    if (!RC_FirSumFits32(taps, length, history, outputs, step)) {
-        RC_FirKernel16SaturatingWide(taps, length, history, outputs, step, out);
-        return;
-    }
-    Run(taps, length, history, outputs, step, out, RC_FirStore16Saturating);
+    RC_FirRunPlanned<4>(taps, plan, history, outputs, step, out, Dot4Planned, Dot1, RC_FirStoreWide16Saturating);
 }
 
 RC_AVX2 void RC_FirKernel32Avx2(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
@@ -93,12 +94,8 @@ RC_AVX2 void RC_FirKernel32Avx2(const std::int16_t* taps, std::uint32_t length, 
     Run(taps, length, history, outputs, step, out, RC_FirStore32);
 }
 
-RC_AVX2 void RC_FirKernel32SaturatingAvx2(const std::int16_t* taps, std::uint32_t length,
+RC_AVX2 void RC_FirKernel32SaturatingAvx2(const std::int16_t* taps, RC_FirPlan plan,
                                           const std::int16_t* history, std::uint32_t outputs,
                                           std::uint32_t step, std::int32_t* out) {
-    if (!RC_FirSumFits32(taps, length, history, outputs, step)) {
-        RC_FirKernel32SaturatingWide(taps, length, history, outputs, step, out);
-        return;
-    }
-    Run(taps, length, history, outputs, step, out, RC_FirStore32Saturating);
+    RC_FirRunPlanned<4>(taps, plan, history, outputs, step, out, Dot4Planned, Dot1, RC_FirStoreWide32Saturating);
 }

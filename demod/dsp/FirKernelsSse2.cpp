@@ -45,6 +45,11 @@ inline std::uint32_t Dot1(const std::int16_t* taps, std::uint32_t padded, const 
     return HorizontalSum(_mm_add_epi32(a0, a1));
 }
 
+inline void Dot2Planned(const std::int16_t* taps, std::uint32_t padded, const std::int16_t* window,
+                        std::uint32_t step, std::uint32_t* sums) {
+    Dot2(taps, padded, window, window + step, sums[0], sums[1]);
+}
+
 template <typename Out, typename Store>
 void Run(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
          std::uint32_t outputs, std::uint32_t step, Out* out, Store store) {
@@ -70,14 +75,9 @@ void RC_FirKernel16Sse2(const std::int16_t* taps, std::uint32_t length, const st
     Run(taps, length, history, outputs, step, out, RC_FirStore16);
 }
 
-void RC_FirKernel16SaturatingSse2(const std::int16_t* taps, std::uint32_t length,
-                                  const std::int16_t* history, std::uint32_t outputs,
-                                  std::uint32_t step, std::int16_t* out) {
-    if (!RC_FirSumFits32(taps, length, history, outputs, step)) {
-        RC_FirKernel16SaturatingWide(taps, length, history, outputs, step, out);
-        return;
-    }
-    Run(taps, length, history, outputs, step, out, RC_FirStore16Saturating);
+void RC_FirKernel16SaturatingSse2(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* history,
+                                  std::uint32_t outputs, std::uint32_t step, std::int16_t* out) {
+    RC_FirRunPlanned<2>(taps, plan, history, outputs, step, out, Dot2Planned, Dot1, RC_FirStoreWide16Saturating);
 }
 
 void RC_FirKernel32Sse2(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
@@ -85,12 +85,7 @@ void RC_FirKernel32Sse2(const std::int16_t* taps, std::uint32_t length, const st
     Run(taps, length, history, outputs, step, out, RC_FirStore32);
 }
 
-void RC_FirKernel32SaturatingSse2(const std::int16_t* taps, std::uint32_t length,
-                                  const std::int16_t* history, std::uint32_t outputs,
-                                  std::uint32_t step, std::int32_t* out) {
-    if (!RC_FirSumFits32(taps, length, history, outputs, step)) {
-        RC_FirKernel32SaturatingWide(taps, length, history, outputs, step, out);
-        return;
-    }
-    Run(taps, length, history, outputs, step, out, RC_FirStore32Saturating);
+void RC_FirKernel32SaturatingSse2(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* history,
+                                  std::uint32_t outputs, std::uint32_t step, std::int32_t* out) {
+    RC_FirRunPlanned<2>(taps, plan, history, outputs, step, out, Dot2Planned, Dot1, RC_FirStoreWide32Saturating);
 }

@@ -211,12 +211,18 @@ void RC_Demodulator::SetAudioFilterTaps(const std::int16_t* taps) {
     // otherwise flip its sign and turn a low-pass into a high-pass.
     const std::uint32_t scaled = audioL_.Length();
     for (RC_FirFilter32* f : {&audioL_, &audioR_}) {
-        f->LoadQ15Taps(taps);
-        std::int16_t* t = f->Taps();
-        const std::uint32_t count = scaled < f->Length() ? scaled : f->Length();
-        for (std::uint32_t k = 0; k < count; ++k) {
-            t[k] = RC_SaturateTo16(static_cast<double>(t[k]) * interpolation_);
+        const std::uint32_t length = f->Length();
+        auto* t = RC_AllocArray<std::int16_t>(length);
+        if (t == nullptr) {
+            f->LoadQ15Taps(taps); // unscaled, as loaded before the scaling could be had
+            continue;
         }
+        const std::uint32_t count = scaled < length ? scaled : length;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            t[k] = k < count ? RC_SaturateTo16(static_cast<double>(taps[k]) * interpolation_) : taps[k];
+        }
+        f->LoadQ15Taps(t);
+        RC_Free(t);
     }
 }
 

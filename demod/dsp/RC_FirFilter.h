@@ -67,6 +67,9 @@ protected:
     // Converts count designed or given values into the cleared, padded tap array.
     virtual void ConvertTaps(const double* values, std::uint32_t count) = 0;
     virtual void ConvertFloatTaps(const float* values, std::uint32_t count) = 0;
+    // Called whenever the taps or the layout changed (a design, a load, a new length, block size
+    // or stuffing), for whatever a filter derives from its taps once instead of on every run.
+    virtual void TapsChanged() {}
 
     // Outputs of one kernel call, and the count and step made safe (0 when storage is missing).
     std::uint32_t PrepareRun(std::uint32_t& count, std::uint32_t& step) const;
