@@ -133,13 +133,14 @@ inline std::int64_t RC_FirWideDot(const std::int16_t* taps, const std::int16_t* 
     return sum;
 }
 
-// The saturating run of a vector routine over a plan: `dot(taps, begin, paddedEnd, windows, sums)`
+// The saturating run of a vector routine over a plan: `kDot(taps, paddedLength, window, step, sums)`
 // gives the wrapping 32-bit sums of kWindows windows `step` apart (a narrow run's exact sums), and
-// `dot1` one window's. A plan of one narrow run needs no 64-bit addition.
-template <std::uint32_t kWindows, typename Out, typename Dot, typename Dot1, typename Store>
-inline void RC_FirRunPlanned(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* history,
-                             std::uint32_t outputs, std::uint32_t step, Out* out, Dot dot, Dot1 dot1,
-                             Store store) {
+// `kDot1(taps, paddedLength, window)` one window's. Always inlined, so that it takes on the
+// instruction set of the routine that calls it and the dot products inline into it.
+template <std::uint32_t kWindows, auto kDot, auto kDot1, typename Out, typename Store>
+[[gnu::always_inline]] inline void RC_FirRunPlanned(const std::int16_t* taps, RC_FirPlan plan,
+                                                    const std::int16_t* history, std::uint32_t outputs,
+                                                    std::uint32_t step, Out* out, Store store) {
     std::uint32_t i = 0;
     for (; i + kWindows <= outputs; i += kWindows) {
         const std::int16_t* window = history + static_cast<std::size_t>(i) * step;
@@ -152,7 +153,7 @@ inline void RC_FirRunPlanned(const std::int16_t* taps, RC_FirPlan plan, const st
                 }
             } else {
                 std::uint32_t part[kWindows];
-                dot(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin, step, part);
+                kDot(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin, step, part);
                 for (std::uint32_t j = 0; j < kWindows; ++j) {
                     sums[j] += static_cast<std::int32_t>(part[j]);
                 }
@@ -169,7 +170,7 @@ inline void RC_FirRunPlanned(const std::int16_t* taps, RC_FirPlan plan, const st
             const RC_FirRun& run = plan.runs[r];
             sum += run.wide ? RC_FirWideDot(taps, window, run.begin, run.end)
                             : std::int64_t{static_cast<std::int32_t>(
-                                  dot1(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin))};
+                                  kDot1(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin))};
         }
         out[i] = store(sum);
     }

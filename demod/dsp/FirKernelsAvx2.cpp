@@ -54,7 +54,7 @@ RC_AVX2 inline std::uint32_t Dot1(const std::int16_t* taps, std::uint32_t padded
     return HorizontalSum(s);
 }
 
-RC_AVX2 void Dot4Planned(const std::int16_t* taps, std::uint32_t padded, const std::int16_t* window,
+RC_AVX2 inline void Dot4Planned(const std::int16_t* taps, std::uint32_t padded, const std::int16_t* window,
                          std::uint32_t step, std::uint32_t* sums) {
     Dot4(taps, padded, window, step, sums);
 }
@@ -86,7 +86,7 @@ RC_AVX2 void RC_FirKernel16Avx2(const std::int16_t* taps, std::uint32_t length, 
 RC_AVX2 void RC_FirKernel16SaturatingAvx2(const std::int16_t* taps, RC_FirPlan plan,
                                           const std::int16_t* history, std::uint32_t outputs,
                                           std::uint32_t step, std::int16_t* out) {
-    RC_FirRunPlanned<4>(taps, plan, history, outputs, step, out, Dot4Planned, Dot1, RC_FirStoreWide16Saturating);
+    RC_FirRunPlanned<4, Dot4Planned, Dot1>(taps, plan, history, outputs, step, out, RC_FirStoreWide16Saturating);
 }
 
 RC_AVX2 void RC_FirKernel32Avx2(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
@@ -97,5 +97,5 @@ RC_AVX2 void RC_FirKernel32Avx2(const std::int16_t* taps, std::uint32_t length, 
 RC_AVX2 void RC_FirKernel32SaturatingAvx2(const std::int16_t* taps, RC_FirPlan plan,
                                           const std::int16_t* history, std::uint32_t outputs,
                                           std::uint32_t step, std::int32_t* out) {
-    RC_FirRunPlanned<4>(taps, plan, history, outputs, step, out, Dot4Planned, Dot1, RC_FirStoreWide32Saturating);
+    RC_FirRunPlanned<4, Dot4Planned, Dot1>(taps, plan, history, outputs, step, out, RC_FirStoreWide32Saturating);
 }

@@ -77,7 +77,7 @@ void RC_FirKernel16Sse2(const std::int16_t* taps, std::uint32_t length, const st
 
 void RC_FirKernel16SaturatingSse2(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* history,
                                   std::uint32_t outputs, std::uint32_t step, std::int16_t* out) {
-    RC_FirRunPlanned<2>(taps, plan, history, outputs, step, out, Dot2Planned, Dot1, RC_FirStoreWide16Saturating);
+    RC_FirRunPlanned<2, Dot2Planned, Dot1>(taps, plan, history, outputs, step, out, RC_FirStoreWide16Saturating);
 }
 
 void RC_FirKernel32Sse2(const std::int16_t* taps, std::uint32_t length, const std::int16_t* history,
@@ -87,5 +87,5 @@ void RC_FirKernel32Sse2(const std::int16_t* taps, std::uint32_t length, const st
 
 void RC_FirKernel32SaturatingSse2(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* history,
                                   std::uint32_t outputs, std::uint32_t step, std::int32_t* out) {
-    RC_FirRunPlanned<2>(taps, plan, history, outputs, step, out, Dot2Planned, Dot1, RC_FirStoreWide32Saturating);
+    RC_FirRunPlanned<2, Dot2Planned, Dot1>(taps, plan, history, outputs, step, out, RC_FirStoreWide32Saturating);
 }
