@@ -42,6 +42,14 @@ public:
     // Plain stores without a redesign, for owners that keep their own taps.
     void StoreCutoffs(float low, float high);
     void StoreGain(float g) { gain_ = g; }
+    // The whole design as another filter holds it, stored beside taps loaded from that filter.
+    void StoreDesign(int type, float sampleRate, float low, float high, float gain) {
+        type_ = type;
+        sampleRate_ = sampleRate;
+        lowCutoff_ = low;
+        highCutoff_ = high;
+        gain_ = gain;
+    }
 
     std::uint32_t BlockSize() const { return blockSize_; }
     std::uint32_t Length() const { return length_; }
