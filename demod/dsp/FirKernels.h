@@ -40,14 +40,18 @@ void RC_FirKernel32Avx2(const std::int16_t* taps, std::uint32_t length, const st
 // -2147483647..2147483647 instead of wrapping, for owners whose signal may overshoot full scale
 // (a wrapped overshoot turns into a spike of the opposite sign, a loud tone into noise). They are
 // exact for any taps and samples and scan nothing per call: the taps' plan (RC_PlanFirRuns, made
-// once when the taps are loaded) splits them into runs whose sums cannot leave 32 bits, each run
-// is summed in 32-bit vector lanes and the runs' sums are added in 64 bits.
+// once when the taps are loaded) splits them into runs whose lane sums cannot leave 32 bits; each
+// run is summed in 32-bit vector lanes, the lanes are widened to 64 bits and added.
 //
-// A run of taps [begin, end). A narrow run's magnitudes sum to at most kRC_FirNarrowRunLimit, so
-// its sum over any samples lies within the signed 32-bit range and the wrapping lane sums give
-// it exactly; its begin is a multiple of 16 and the vector routines read it to the next multiple
-// of 16 (the zero padding). A wide run (a 16-tap block whose magnitudes alone pass the limit,
-// only ever met in taps loaded by hand or designed with a large gain) is summed in 64 bits.
+// The lanes: every vector routine multiplies-and-adds pairs of neighbouring taps into 32-bit
+// lanes, 16 taps per step, so lane c (0..7) takes the taps whose place modulo 16 is 2c or 2c + 1.
+// A run of taps [begin, end) is narrow where each lane's taps have magnitudes summing to at most
+// kRC_FirNarrowRunLimit: every lane sum then lies within the signed 32-bit range over any samples,
+// and the wrapping lane sums give it exactly. A narrow run begins on a multiple of 16 and the
+// vector routines read it to the next multiple of 16 (the zero padding). Designed filters (whose
+// magnitudes sum to 2 to 3.5 in Q15 units) are one narrow run. A wide run (a 16-tap block with
+// a lane of two near-full-scale taps, only met in taps loaded by hand or designed with a large
+// gain) is summed in 64 bits.
 struct RC_FirRun {
     std::uint32_t begin;
     std::uint32_t end;
@@ -57,13 +61,12 @@ struct RC_FirPlan {
     const RC_FirRun* runs;
     std::uint32_t count;
 };
-// 65535 x 32768 < 2^31.
+// Per lane: 65535 x 32768 < 2^31.
 constexpr std::int64_t kRC_FirNarrowRunLimit = 65535;
 // Runs a plan of `length` taps may need; the caller's array holds that many.
 constexpr std::uint32_t RC_FirPlanCapacity(std::uint32_t length) { return (length + 15) / 16 + 1; }
 // Splits the taps into runs, each as long as the limit allows (whole blocks of 16 taps); returns
-// the number of runs written. Taps whose magnitudes sum within the limit give one narrow run, the
-// plain kernel's cost.
+// the number of runs written.
 std::uint32_t RC_PlanFirRuns(const std::int16_t* taps, std::uint32_t length, RC_FirRun* runs);
 
 using RC_FirKernel16Saturating = void (*)(const std::int16_t* taps, RC_FirPlan plan,
@@ -131,47 +134,4 @@ inline std::int64_t RC_FirWideDot(const std::int16_t* taps, const std::int16_t* 
         sum += std::int32_t{taps[k]} * std::int32_t{window[k]};
     }
     return sum;
-}
-
-// The saturating run of a vector routine over a plan: `kDot(taps, paddedLength, window, step, sums)`
-// gives the wrapping 32-bit sums of kWindows windows `step` apart (a narrow run's exact sums), and
-// `kDot1(taps, paddedLength, window)` one window's. Always inlined, so that it takes on the
-// instruction set of the routine that calls it and the dot products inline into it.
-template <std::uint32_t kWindows, auto kDot, auto kDot1, typename Out, typename Store>
-[[gnu::always_inline]] inline void RC_FirRunPlanned(const std::int16_t* taps, RC_FirPlan plan,
-                                                    const std::int16_t* history, std::uint32_t outputs,
-                                                    std::uint32_t step, Out* out, Store store) {
-    std::uint32_t i = 0;
-    for (; i + kWindows <= outputs; i += kWindows) {
-        const std::int16_t* window = history + static_cast<std::size_t>(i) * step;
-        std::int64_t sums[kWindows] = {};
-        for (std::uint32_t r = 0; r < plan.count; ++r) {
-            const RC_FirRun& run = plan.runs[r];
-            if (run.wide) {
-                for (std::uint32_t j = 0; j < kWindows; ++j) {
-                    sums[j] += RC_FirWideDot(taps, window + static_cast<std::size_t>(j) * step, run.begin, run.end);
-                }
-            } else {
-                std::uint32_t part[kWindows];
-                kDot(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin, step, part);
-                for (std::uint32_t j = 0; j < kWindows; ++j) {
-                    sums[j] += static_cast<std::int32_t>(part[j]);
-                }
-            }
-        }
-        for (std::uint32_t j = 0; j < kWindows; ++j) {
-            out[i + j] = store(sums[j]);
-        }
-    }
-    for (; i < outputs; ++i) {
-        const std::int16_t* window = history + static_cast<std::size_t>(i) * step;
-        std::int64_t sum = 0;
-        for (std::uint32_t r = 0; r < plan.count; ++r) {
-            const RC_FirRun& run = plan.runs[r];
-            sum += run.wide ? RC_FirWideDot(taps, window, run.begin, run.end)
-                            : std::int64_t{static_cast<std::int32_t>(
-                                  kDot1(taps + run.begin, (run.end - run.begin + 15) & ~15u, window + run.begin))};
-        }
-        out[i] = store(sum);
-    }
 }

@@ -12,15 +12,11 @@ inline std::uint32_t Dot(const std::int16_t* taps, const std::int16_t* window, s
     return sum;
 }
 
-// A plan's sum over one window: each narrow run's sum wraps in 32 bits exactly as a vector lane's
-// does (and, the run being narrow, is its exact sum), the runs add in 64 bits.
+// A plan's exact sum over one window, as the vector routines form it.
 inline std::int64_t PlannedDot(const std::int16_t* taps, RC_FirPlan plan, const std::int16_t* window) {
     std::int64_t sum = 0;
     for (std::uint32_t r = 0; r < plan.count; ++r) {
-        const RC_FirRun& run = plan.runs[r];
-        sum += run.wide ? RC_FirWideDot(taps, window, run.begin, run.end)
-                        : std::int64_t{static_cast<std::int32_t>(
-                              Dot(taps + run.begin, window + run.begin, run.end - run.begin))};
+        sum += RC_FirWideDot(taps, window, plan.runs[r].begin, plan.runs[r].end);
     }
     return sum;
 }
@@ -57,21 +53,26 @@ void RC_FirKernel32SaturatingScalar(const std::int16_t* taps, RC_FirPlan plan, c
 
 std::uint32_t RC_PlanFirRuns(const std::int16_t* taps, std::uint32_t length, RC_FirRun* runs) {
     std::uint32_t count = 0;
-    std::int64_t open = 0; // magnitude sum of the narrow run being extended, count - 1
+    std::int64_t open[8] = {}; // lane magnitudes of the narrow run being extended, runs[count - 1]
     for (std::uint32_t begin = 0; begin < length; begin += 16) {
         const std::uint32_t end = length - begin < 16 ? length : begin + 16;
-        std::int64_t block = 0;
+        std::int64_t lanes[8] = {};
         for (std::uint32_t k = begin; k < end; ++k) {
-            block += taps[k] < 0 ? -std::int64_t{taps[k]} : std::int64_t{taps[k]};
+            lanes[(k % 16) / 2] += taps[k] < 0 ? -std::int64_t{taps[k]} : std::int64_t{taps[k]};
         }
-        const bool wide = block > kRC_FirNarrowRunLimit;
+        bool wide = false;
+        bool fits = true;
+        for (int c = 0; c < 8; ++c) {
+            wide = wide || lanes[c] > kRC_FirNarrowRunLimit;
+            fits = fits && open[c] + lanes[c] <= kRC_FirNarrowRunLimit;
+        }
         RC_FirRun* last = count > 0 ? &runs[count - 1] : nullptr;
-        if (last != nullptr && last->wide == wide && (wide || open + block <= kRC_FirNarrowRunLimit)) {
+        if (last != nullptr && last->wide == wide && (wide || fits)) {
             last->end = end;
-            open += block;
+            for (int c = 0; c < 8; ++c) open[c] += lanes[c];
         } else {
             runs[count++] = {begin, end, wide};
-            open = block;
+            for (int c = 0; c < 8; ++c) open[c] = lanes[c];
         }
     }
     return count;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -62,6 +63,13 @@ std::vector<std::int16_t> FullScaleSamples(std::size_t n, std::uint32_t seed, st
     return x;
 }
 
+// Random taps with a pair of -32768 taps (one vector lane's, past its limit) every 20.
+std::vector<std::int16_t> FullScaleTaps(std::uint32_t length, std::uint32_t seed) {
+    std::vector<std::int16_t> taps = RandomSamples(length, seed);
+    for (std::uint32_t k = 0; k + 1 < length; k += 20) taps[k] = taps[k + 1] = -32768;
+    return taps;
+}
+
 TEST(FirKernels, VectorRoutinesMatchTheScalarOnesForEveryLengthStepAndAlignment) {
     // Full-scale values include -32768 x -32768 pairs, where the multiply-add wraps; the second
     // history holds full scale for stretches longer than any filter here, so the saturating
@@ -71,13 +79,19 @@ TEST(FirKernels, VectorRoutinesMatchTheScalarOnesForEveryLengthStepAndAlignment)
     EXPECT_EQ(RC_SelectFirKernel32(RC_Routine::kAvx2), RC_FirKernel32Avx2);
     EXPECT_EQ(RC_SelectFirKernel32Saturating(RC_Routine::kSse2), RC_FirKernel32SaturatingSse2);
     EXPECT_EQ(RC_SelectFirKernel32Saturating(RC_Routine::kAvx2), RC_FirKernel32SaturatingAvx2);
+    int splitPlans = 0, widePlans = 0; // the kinds of plan the sweep met
     for (const VectorKernels& v : Vectors()) {
         for (std::uint32_t length = 1; length <= 80; ++length) {
-            // The saturating forms over three kinds of plan: taps within the limit (one narrow
-            // run), taps that split into several narrow runs, full-scale taps with wide runs.
+            // The saturating forms over three kinds of plan: small taps (one narrow run), taps
+            // that split into several narrow runs, full-scale taps with wide runs.
             const PlannedTaps sets[] = {PlannedTaps(RandomSamples(length, 100 + length, -800, 800)),
-                                        PlannedTaps(RandomSamples(length, 200 + length, -7000, 7000)),
-                                        PlannedTaps(RandomSamples(length, 300 + length))};
+                                        PlannedTaps(RandomSamples(length, 200 + length, -12000, 12000)),
+                                        PlannedTaps(FullScaleTaps(length, 300 + length))};
+            for (const PlannedTaps& planned : sets) {
+                const RC_FirRun* end = planned.plan.runs + planned.plan.count;
+                widePlans += std::any_of(planned.plan.runs, end, [](const RC_FirRun& r) { return r.wide; });
+                splitPlans += std::count_if(planned.plan.runs, end, [](const RC_FirRun& r) { return !r.wide; }) > 1;
+            }
             for (const std::vector<std::int16_t>& history : histories) {
                 for (const PlannedTaps& planned : sets) {
                     const std::int16_t* taps = planned.taps.data;
@@ -110,29 +124,49 @@ TEST(FirKernels, VectorRoutinesMatchTheScalarOnesForEveryLengthStepAndAlignment)
             }
         }
     }
+    EXPECT_GT(splitPlans, 0);
+    EXPECT_GT(widePlans, 0);
 }
 
-// A plan covers every tap once, in order; its narrow runs start on the vector routines' 16-tap
-// steps and cannot leave 32 bits, and it takes as few runs as the limit allows.
-TEST(FirKernels, PlansSplitTheTapsIntoRunsWhoseSumsFit32Bits) {
-    const auto magnitude = [](const std::vector<std::int16_t>& t, std::uint32_t begin, std::uint32_t end) {
-        std::int64_t sum = 0;
-        for (std::uint32_t k = begin; k < end; ++k) sum += t[k] < 0 ? -std::int64_t{t[k]} : t[k];
+// A plan covers every tap once, in order. In a narrow run, each of the eight vector lanes (the
+// taps at 2c and 2c + 1 modulo 16) has magnitudes within the limit, so no lane sum can leave 32
+// bits; a wide run is a block where a lane alone passes it; and a plan takes as few runs as the
+// limit allows. Designed filters, whose magnitudes sum past what one 32-bit sum of full-scale
+// samples can take, are one narrow run.
+TEST(FirKernels, PlansSplitTheTapsIntoRunsWhoseLaneSumsFit32Bits) {
+    using Lanes = std::array<std::int64_t, 8>;
+    const auto lanes = [](const std::vector<std::int16_t>& t, std::uint32_t begin, std::uint32_t end) {
+        Lanes sum{};
+        for (std::uint32_t k = begin; k < end; ++k) sum[(k % 16) / 2] += t[k] < 0 ? -std::int64_t{t[k]} : t[k];
         return sum;
     };
+    const auto largest = [](const Lanes& l) { return *std::max_element(l.begin(), l.end()); };
+    RC_FirFilter32 lowPass, hilbert;
+    lowPass.SetSampleRate(48000.0f);
+    lowPass.SetType(kRC_FirLowPass);
+    lowPass.SetHighCutoff(4500.0f);
+    lowPass.SetLength(511);
+    hilbert.SetSampleRate(24000.0f);
+    hilbert.SetType(kRC_FirHilbert);
+    hilbert.SetLength(511);
     const struct {
         const char* what;
-        std::uint32_t length;
-        int tapLimit;
+        std::vector<std::int16_t> taps;
         std::uint32_t runs; // 0: not checked
-    } cases[] = {{"small taps", 255, 500, 1},       {"exactly at the limit", 2, 0, 1},
-                 {"taps of a gaining filter", 255, 3000, 0}, {"full-scale taps", 80, 32768, 0},
-                 {"one tap", 1, 32768, 1}};
+    } cases[] = {
+        {"small taps", RandomSamples(255, 1, -500, 500), 1},
+        {"a lane exactly at the limit", {32767, -32768}, 1},
+        {"a lane past the limit", {-32768, -32768, 5}, 1},
+        {"taps of a gaining filter", RandomSamples(255, 2, -3000, 3000), 0},
+        {"full-scale taps", RandomSamples(80, 3), 0},
+        {"one tap", {-32768}, 1},
+        {"the post-mixer low-pass", {lowPass.Taps(), lowPass.Taps() + lowPass.Length()}, 1},
+        {"the Hilbert filter", {hilbert.Taps(), hilbert.Taps() + hilbert.Length()}, 1},
+    };
     for (const auto& c : cases) {
-        std::vector<std::int16_t> taps = RandomSamples(c.length, c.length, -c.tapLimit, std::min(c.tapLimit, 32767));
-        if (c.tapLimit == 0) taps = {32767, -32768}; // magnitudes summing to the limit, 65,535
-        std::vector<RC_FirRun> runs(RC_FirPlanCapacity(c.length));
-        const std::uint32_t count = RC_PlanFirRuns(taps.data(), c.length, runs.data());
+        const auto length = static_cast<std::uint32_t>(c.taps.size());
+        std::vector<RC_FirRun> runs(RC_FirPlanCapacity(length));
+        const std::uint32_t count = RC_PlanFirRuns(c.taps.data(), length, runs.data());
         ASSERT_GE(count, 1u) << c.what;
         ASSERT_LE(count, runs.size()) << c.what;
         if (c.runs != 0) {
@@ -145,18 +179,18 @@ TEST(FirKernels, PlansSplitTheTapsIntoRunsWhoseSumsFit32Bits) {
             EXPECT_EQ(run.begin % 16, 0u) << c.what;
             EXPECT_GT(run.end, run.begin) << c.what;
             if (!run.wide) {
-                EXPECT_LE(magnitude(taps, run.begin, run.end) * 32768, std::int64_t{2147483647}) << c.what;
+                EXPECT_LE(largest(lanes(c.taps, run.begin, run.end)) * 32768, std::int64_t{2147483647}) << c.what;
                 // Fewest runs: the next narrow run's first block would not have fitted.
                 if (r + 1 < count && !runs[r + 1].wide) {
-                    const std::uint32_t next = std::min(run.end + 16, c.length);
-                    EXPECT_GT(magnitude(taps, run.begin, next), kRC_FirNarrowRunLimit) << c.what;
+                    const std::uint32_t next = std::min(run.end + 16, length);
+                    EXPECT_GT(largest(lanes(c.taps, run.begin, next)), kRC_FirNarrowRunLimit) << c.what;
                 }
             } else {
-                EXPECT_GT(magnitude(taps, run.begin, run.end), kRC_FirNarrowRunLimit) << c.what;
+                EXPECT_GT(largest(lanes(c.taps, run.begin, run.end)), kRC_FirNarrowRunLimit) << c.what;
             }
             at = run.end;
         }
-        EXPECT_EQ(at, c.length) << c.what;
+        EXPECT_EQ(at, length) << c.what;
     }
 }
 
@@ -206,8 +240,9 @@ TEST(FirKernels, SumsWrapInsteadOfSaturating) {
 // The saturating forms give the exact sum, held to full scale, for any taps: a loud signal clips
 // instead of wrapping round. Designed filters' taps have magnitudes summing to 2 to 3.5 (Q15
 // units: the post-mixer low-pass 70,131, the Hilbert 126,162), past the 65,535 that one 32-bit
-// sum of full-scale samples can take, so their plans split them into runs; a user's full-scale
-// taps also take wide runs. Every routine agrees with a 64-bit reference formed here.
+// sum of full-scale samples can take: their sums are formed lane by lane. Larger taps split into
+// runs, and a user's full-scale taps take wide runs. Every routine agrees with a 64-bit reference
+// formed here.
 TEST(FirKernels, SaturatingRoutinesHoldTheExactSumAtFullScale) {
     struct Saturating {
         RC_FirKernel16Saturating k16;
