@@ -106,24 +106,18 @@ constexpr std::uint32_t kRC_FirHistorySlack = 32;
 inline std::int16_t RC_FirStore16(std::uint32_t sum) {
     return static_cast<std::int16_t>(static_cast<std::int32_t>(sum) >> 15);
 }
-inline std::int16_t RC_FirStore16Saturating(std::uint32_t sum) {
-    const std::int32_t v = static_cast<std::int32_t>(sum) >> 15;
-    return static_cast<std::int16_t>(v > 32767 ? 32767 : (v < -32767 ? -32767 : v));
-}
 inline std::int32_t RC_FirStore32(std::uint32_t sum) { return static_cast<std::int32_t>(sum << 1); }
 
-// The saturating stores, from a run's 32-bit sum or from the 64-bit sum of runs.
+// The saturating stores, from the exact 64-bit sum. Written as minimum and maximum, which take
+// no branch: a loud signal clips at random, and a mispredicted branch per output cost as much as
+// the filter's multiplies.
 inline std::int16_t RC_FirStoreWide16Saturating(std::int64_t sum) {
-    const std::int64_t v = sum >> 15;
-    return static_cast<std::int16_t>(v > 32767 ? 32767 : (v < -32767 ? -32767 : v));
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum >> 15, -32767, 32767));
 }
 inline std::int32_t RC_FirStoreWide32Saturating(std::int64_t sum) {
-    constexpr std::int64_t kHalfRange = 0x40000000; // 2^30: twice it leaves 32 bits
-    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-    return sum >= kHalfRange ? kMax : (sum <= -kHalfRange ? -kMax : static_cast<std::int32_t>(sum * 2));
-}
-inline std::int32_t RC_FirStore32Saturating(std::uint32_t sum) {
-    return RC_FirStoreWide32Saturating(std::int64_t{static_cast<std::int32_t>(sum)});
+    // |sum| < 2^52 for any filter that can be laid out, so twice it is exact.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum * 2, -kMax, kMax));
 }
 
 // A wide run's exact sum: each product fits 32 bits, a sum of fewer than 2^32 of them fits 64.
