@@ -254,8 +254,9 @@ bool StuffedRunsMatch(RC_Routine routine, std::uint32_t length, std::uint32_t u,
         f->SetSaturating(saturating);
         f->SetBlockSize(unit * 40);
         f->SetLength(length);
-        f->LoadQ15Taps(taps.data());
     }
+    taps.resize(plain.Length(), 0); // an even length is laid out one longer
+    for (Filter* f : {&plain, &stuffed}) f->LoadQ15Taps(taps.data());
     stuffed.SetZeroStuffing(u);
     const std::vector<std::int16_t> input = dsptest::RandomSamples(4000, 3 * u + step);
     std::size_t at = 0;
