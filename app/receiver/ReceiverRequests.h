@@ -62,8 +62,6 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_, done_;
     std::deque<Job> jobs_;
-    std::atomic<std::size_t> queued_{0}; // jobs_.size(), for the worker's stay without the lock
-    static constexpr std::chrono::microseconds kStay{200};
     bool running_ = false; // a request is under way
     bool stop_ = false;
     struct Mark {

@@ -1,5 +1,6 @@
 // FIR throughput per routine (0 scalar, 1 SSE2, 2 AVX2 where the processor has it) and tap count:
-// samples filtered per second over blocks of 1,024.
+// samples filtered per second over blocks of 1,024 of full-scale noise, wrapping and saturating
+// (a designed low-pass's taps split into two or three runs there).
 
 #include "demod/dsp/RC_FirFilter16.h"
 #include "demod/dsp/RC_FirFilter32.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kBlock = 1024;
 
-template <typename Filter>
+template <typename Filter, bool kSaturating>
 void FilterBlock(benchmark::State& state) {
     const auto taps = static_cast<std::uint32_t>(state.range(0));
     const auto routine = static_cast<RC_Routine>(state.range(1));
@@ -23,6 +24,7 @@ void FilterBlock(benchmark::State& state) {
         return;
     }
     Filter f(routine);
+    f.SetSaturating(kSaturating);
     f.SetSampleRate(48000.0f);
     f.SetType(kRC_FirLowPass);
     f.SetLength(taps);
@@ -50,7 +52,9 @@ void Lengths(benchmark::internal::Benchmark* b) {
     }
 }
 
-BENCHMARK(FilterBlock<RC_FirFilter16>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FilterBlock<RC_FirFilter32>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterBlock<RC_FirFilter16, false>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterBlock<RC_FirFilter32, false>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterBlock<RC_FirFilter16, true>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FilterBlock<RC_FirFilter32, true>)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,7 +135,7 @@ double Sinad(const std::vector<double>& audio, double rate) {
 
 struct Ours {
     RC_Demodulator d;
-    Ours(double rate, bool fm) {
+    explicit Ours(double rate, bool fm, RC_Routine routine = RC_DefaultRoutine()) : d(routine) {
         const bool usb = rate > 50'000;
         d.SetBlockSize(1024);
         d.SetDecimation(2);
@@ -174,7 +176,8 @@ struct Liquid {
     std::vector<std::complex<float>> mixed, decimated;
     std::vector<float> audio;
 
-    Liquid(double rate, bool isFm) {
+    // sideband: LIQUID_AMPMODEM_DSB for AM, or the USB / LSB detector.
+    Liquid(double rate, bool isFm, int sideband = LIQUID_AMPMODEM_DSB) {
         nco = nco_crcf_create(LIQUID_NCO);
         nco_crcf_set_frequency(nco, static_cast<float>(2 * kPi * kIfCentreHz / rate));
         decimator = firdecim_crcf_create_kaiser(2, 12, 60.0f);
@@ -184,7 +187,7 @@ struct Liquid {
         else {
             agc = agc_crcf_create();
             agc_crcf_set_bandwidth(agc, 1e-3f);
-            am = ampmodem_create(0.5f, LIQUID_AMPMODEM_DSB, 1);
+            am = ampmodem_create(0.5f, static_cast<liquid_ampmodem_type>(sideband), 1);
         }
     }
     ~Liquid() {
@@ -326,5 +329,101 @@ void BlockCost(benchmark::State& state) {
     }
 }
 BENCHMARK(BlockCost)->ArgNames({"liquid", "fm"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The cost of one block in every mode with the AGC on, as a listener meets it: a clean station,
+// noise alone (where the FM AGC lifts the IF to full scale), and an IF whose peaks reach full
+// scale; our demodulator with the vector routines and with the scalar ones, and liquid-dsp's
+// chain for the modes it has (AM, the two sidebands, FM). Compare the times of one run only.
+struct ModeSetting {
+    const char* name;
+    std::uint8_t kind;
+    float halfBandwidth; // Hz
+    Modulation modulation;
+    double agcLevel; // dB, the window's default reference for the mode
+    int liquidSideband; // -1: no liquid-dsp chain
+};
+constexpr ModeSetting kModes[] = {
+    {"AM", kRC_KindAm, 4'500.0f, Modulation::Am, -6.0, LIQUID_AMPMODEM_DSB},
+    {"SAM", kRC_KindSyncAm, 4'500.0f, Modulation::Am, -6.0, -1},
+    {"ISB", kRC_KindIsb, 3'000.0f, Modulation::Usb, -15.0, -1},
+    {"LSB", kRC_KindLsb, 1'500.0f, Modulation::Lsb, -15.0, LIQUID_AMPMODEM_LSB},
+    {"USB", kRC_KindUsb, 1'500.0f, Modulation::Usb, -15.0, LIQUID_AMPMODEM_USB},
+    {"CW", kRC_KindCw, 250.0f, Modulation::Cw, -15.0, -1},
+    {"FM", kRC_KindFm, 6'000.0f, Modulation::Fm, -6.0, 0},
+};
+enum class IfCase { kClean, kNoise, kFullScale };
+
+std::vector<std::int16_t> ModeIf(const ModeSetting& mode, IfCase which) {
+    BandScene scene;
+    if (which != IfCase::kNoise) {
+        SceneStation s;
+        s.frequencyHz = kStationHz;
+        s.levelDbm = -60.0;
+        s.modulation = mode.modulation;
+        s.toneHz = kToneHz;
+        s.deviationHz = kDeviationHz;
+        scene.stations.push_back(s);
+    }
+    IfTuning t;
+    t.tunedHz = kStationHz;
+    t.ifCentreHz = kIfCentreHz;
+    SceneIfSynthesizer synth(48'000.0);
+    std::vector<std::int16_t> x(static_cast<std::size_t>(48'000.0 * kSeconds) / 1024 * 1024);
+    synth.Render(t, scene, x.data(), x.size());
+    if (which == IfCase::kFullScale) {
+        int peak = 1;
+        for (std::int16_t v : x) peak = std::max(peak, std::abs(int{v}));
+        for (std::int16_t& v : x) v = static_cast<std::int16_t>(std::clamp(v * 32767.0 / peak, -32767.0, 32767.0));
+    }
+    return x;
+}
+
+// range(0): the mode (kModes); range(1): 0 clean, 1 noise, 2 full scale; range(2): 0 ours with the
+// vector routines, 1 ours with the scalar ones, 2 liquid-dsp.
+void ModeBlockCost(benchmark::State& state) {
+    const ModeSetting& mode = kModes[state.range(0)];
+    const std::vector<std::int16_t> x = ModeIf(mode, static_cast<IfCase>(state.range(1)));
+    const int which = static_cast<int>(state.range(2));
+    const bool fm = mode.kind == kRC_KindFm;
+    Ours ours(48'000.0, fm, which == 1 ? RC_Routine::kScalar : RC_DefaultRoutine());
+    ours.d.kind = mode.kind;
+    ours.d.halfBandwidth = mode.halfBandwidth;
+    ours.d.agcOn = true;
+    ours.d.agcLevel = static_cast<float>(mode.agcLevel);
+    // The window's medium speed: 15 ms attack, 2 s decay, at the stage's rate.
+    const double stageRate = fm ? 48'000.0 : 24'000.0;
+    RC_Agc& agc = fm ? ours.d.fmAgc : ours.d.ifAgc;
+    agc.attack = 1.0 - std::pow(0.1, 1.0 / (stageRate * 0.015));
+    agc.decay = 1.0 - std::pow(0.1, 1.0 / (stageRate * 2.0));
+    ours.d.UpdateFilters();
+    std::unique_ptr<Liquid> reference;
+    if (which == 2) {
+        if (mode.liquidSideband < 0) {
+            state.SkipWithError("no liquid-dsp chain for this mode");
+            return;
+        }
+        reference = std::make_unique<Liquid>(48'000.0, fm, mode.liquidSideband);
+    }
+    std::vector<std::int16_t> out(2 * ours.d.OutputFrames(1024));
+    // A second of signal first, so that the AGC has settled where a listener hears it.
+    for (std::size_t at = 0; at + 1024 <= x.size() / 2; at += 1024) {
+        if (reference) reference->Block(x.data() + at, 1024);
+        else ours.d.Process(x.data() + at, out.data(), 1024, 1);
+    }
+    std::size_t at = x.size() / 2;
+    for (auto _ : state) {
+        if (reference) reference->Block(x.data() + at, 1024);
+        else ours.d.Process(x.data() + at, out.data(), 1024, 1);
+        benchmark::ClobberMemory();
+        at += 1024;
+        if (at + 1024 > x.size()) at = x.size() / 2;
+    }
+    state.SetLabel(std::string(mode.name) + (state.range(1) == 0 ? " clean" : state.range(1) == 1 ? " noise" : " full-scale") +
+                   (which == 0 ? " ours" : which == 1 ? " scalar" : " liquid-dsp"));
+}
+BENCHMARK(ModeBlockCost)
+    ->ArgNames({"mode", "if", "impl"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

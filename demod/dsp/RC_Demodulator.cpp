@@ -5,6 +5,7 @@
 #include "demod/dsp/FixedPoint.h"
 #include "demod/dsp/RC_Heap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -211,13 +212,67 @@ void RC_Demodulator::SetAudioFilterTaps(const std::int16_t* taps) {
     // otherwise flip its sign and turn a low-pass into a high-pass.
     const std::uint32_t scaled = audioL_.Length();
     for (RC_FirFilter32* f : {&audioL_, &audioR_}) {
-        f->LoadQ15Taps(taps);
-        std::int16_t* t = f->Taps();
-        const std::uint32_t count = scaled < f->Length() ? scaled : f->Length();
-        for (std::uint32_t k = 0; k < count; ++k) {
-            t[k] = RC_SaturateTo16(static_cast<double>(t[k]) * interpolation_);
+        const std::uint32_t length = f->Length();
+        auto* t = RC_AllocArray<std::int16_t>(length);
+        if (t == nullptr) {
+            f->LoadQ15Taps(taps); // unscaled, as loaded before the scaling could be had
+            continue;
         }
+        const std::uint32_t count = scaled < length ? scaled : length;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            t[k] = k < count ? RC_SaturateTo16(static_cast<double>(taps[k]) * interpolation_) : taps[k];
+        }
+        f->LoadQ15Taps(t);
+        RC_Free(t);
     }
+}
+
+namespace {
+
+template <typename Filter>
+bool CopyFilter(const Filter& f, RC_DemodulatorFilters::Filter& out) {
+    if (f.Length() > RC_DemodulatorFilters::kMaxTaps) {
+        return false;
+    }
+    out.length = f.Length();
+    out.type = f.Type();
+    out.sampleRate = f.SampleRate();
+    out.lowCutoff = f.LowCutoff();
+    out.highCutoff = f.HighCutoff();
+    out.gain = f.Gain();
+    std::copy(f.Taps(), f.Taps() + f.Length(), out.taps.begin());
+    std::fill(out.taps.begin() + f.Length(), out.taps.end(), std::int16_t{0});
+    return true;
+}
+
+template <typename Filter>
+void LoadFilter(const RC_DemodulatorFilters::Filter& in, Filter& f) {
+    f.LoadTaps(nullptr, in.length); // the length alone: no design
+    f.LoadQ15Taps(in.taps.data());
+    f.StoreDesign(in.type, in.sampleRate, in.lowCutoff, in.highCutoff, in.gain);
+}
+
+} // namespace
+
+void RC_Demodulator::CopyFilters(RC_DemodulatorFilters& out) const {
+    out.customTaps = customTaps_;
+    out.valid = CopyFilter(postI_, out.filters[0]) && CopyFilter(postQ_, out.filters[1]) &&
+                CopyFilter(hilbert_, out.filters[2]) && CopyFilter(noise_, out.filters[3]) &&
+                CopyFilter(audioL_, out.filters[4]) && CopyFilter(audioR_, out.filters[5]);
+}
+
+void RC_Demodulator::LoadFilters(const RC_DemodulatorFilters& in) {
+    if (!in.valid) {
+        return;
+    }
+    LoadFilter(in.filters[0], postI_);
+    LoadFilter(in.filters[1], postQ_);
+    LoadFilter(in.filters[2], hilbert_);
+    LoadFilter(in.filters[3], noise_);
+    LoadFilter(in.filters[4], audioL_);
+    LoadFilter(in.filters[5], audioR_);
+    customTaps_ = in.customTaps;
+    delay_.SetDelay(hilbert_.Length() / 2);
 }
 
 void* RC_Demodulator::GetTapBuffer(int index) {

@@ -21,6 +21,7 @@
 #include "demod/dsp/FixedPoint.h"
 #include "demod/dsp/PhaseKernels.h"
 
+#include <array>
 #include <cstdint>
 
 enum RC_ReceptionKind : std::uint8_t {
@@ -31,6 +32,27 @@ enum RC_ReceptionKind : std::uint8_t {
     kRC_KindUsb = 4,
     kRC_KindCw = 5,
     kRC_KindFm = 6,
+};
+
+// The taps of a demodulator's six filters (post-mixer I and Q, Hilbert, noise, audio left and
+// right) with what they were designed for: one demodulator designs them, wherever a design may
+// take its time, and another loads them with a copy (RC_Demodulator::CopyFilters, LoadFilters).
+struct RC_DemodulatorFilters {
+    static constexpr std::uint32_t kMaxTaps = 1024;
+    struct Filter {
+        std::uint32_t length = 0;
+        int type = 0;
+        float sampleRate = 0.0f;
+        float lowCutoff = 0.0f;
+        float highCutoff = 0.0f;
+        float gain = 0.0f;
+        std::array<std::int16_t, kMaxTaps> taps{};
+        bool operator==(const Filter&) const = default;
+    };
+    std::array<Filter, 6> filters{};
+    bool customTaps = false;
+    bool valid = false; // false: no copy made (a filter longer than kMaxTaps)
+    bool operator==(const RC_DemodulatorFilters&) const = default;
 };
 
 class RC_Demodulator : public RC_Base {
@@ -59,6 +81,11 @@ public:
     // Q15 taps for both audio filters in place of designed ones (multiplied by U), or null to
     // return to designed taps.
     void SetAudioFilterTaps(const std::int16_t* taps);
+    // The filters' taps and designs, into `out` (not valid when one is longer than it holds).
+    void CopyFilters(RC_DemodulatorFilters& out) const;
+    // Loads filters copied from another demodulator, without designing (lengths that change lay
+    // the filters out again); an invalid copy changes nothing.
+    void LoadFilters(const RC_DemodulatorFilters& in);
 
     // Signal buffers for display: 0 input (int16), 1/2 mixer I/Q (int16), 3/4 channel I/Q
     // (int32), 5 Hilbert output (int32), 6 delayed I (int32), 7 zero-stuffed audio (int16),

@@ -82,6 +82,7 @@ bool RC_FirFilter::Layout() {
         compactHistory_ = nullptr;
         phaseOutput_ = nullptr;
     }
+    TapsChanged();
     return true;
 }
 
@@ -98,6 +99,7 @@ void RC_FirFilter::Design() {
     std::memset(taps_, 0, paddedLength_ * format_.tapBytes);
     ConvertTaps(designed, length_);
     RC_Free(designed);
+    TapsChanged();
 }
 
 bool RC_FirFilter::ApplyLength(std::uint32_t n) {
@@ -192,6 +194,7 @@ void RC_FirFilter::LoadTaps(const double* values, std::uint32_t count) {
     if (values != nullptr) {
         ConvertTaps(values, count < length_ ? count : length_);
     }
+    TapsChanged();
 }
 
 void RC_FirFilter::LoadFloatTaps(const float* values, std::uint32_t count) {
@@ -203,6 +206,7 @@ void RC_FirFilter::LoadFloatTaps(const float* values, std::uint32_t count) {
     if (values != nullptr) {
         ConvertFloatTaps(values, count < length_ ? count : length_);
     }
+    TapsChanged();
 }
 
 void RC_FirFilter::StoreCutoffs(float low, float high) {

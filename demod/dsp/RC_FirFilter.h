@@ -42,6 +42,14 @@ public:
     // Plain stores without a redesign, for owners that keep their own taps.
     void StoreCutoffs(float low, float high);
     void StoreGain(float g) { gain_ = g; }
+    // The whole design as another filter holds it, stored beside taps loaded from that filter.
+    void StoreDesign(int type, float sampleRate, float low, float high, float gain) {
+        type_ = type;
+        sampleRate_ = sampleRate;
+        lowCutoff_ = low;
+        highCutoff_ = high;
+        gain_ = gain;
+    }
 
     std::uint32_t BlockSize() const { return blockSize_; }
     std::uint32_t Length() const { return length_; }
@@ -67,6 +75,9 @@ protected:
     // Converts count designed or given values into the cleared, padded tap array.
     virtual void ConvertTaps(const double* values, std::uint32_t count) = 0;
     virtual void ConvertFloatTaps(const float* values, std::uint32_t count) = 0;
+    // Called whenever the taps or the layout changed (a design, a load, a new length, block size
+    // or stuffing), for whatever a filter derives from its taps once instead of on every run.
+    virtual void TapsChanged() {}
 
     // Outputs of one kernel call, and the count and step made safe (0 when storage is missing).
     std::uint32_t PrepareRun(std::uint32_t& count, std::uint32_t& step) const;

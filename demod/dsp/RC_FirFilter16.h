@@ -7,11 +7,4 @@
 class RC_FirFilter16 final : public RC_FirFilterQ15<std::int16_t> {
 public:
     explicit RC_FirFilter16(RC_Routine routine = RC_DefaultRoutine());
-
-    // Holds outputs beyond the 16-bit range at -32767..32767 instead of wrapping them.
-    void SetSaturating(bool on);
-    bool Saturating() const { return saturating_; }
-
-private:
-    bool saturating_ = false;
 };

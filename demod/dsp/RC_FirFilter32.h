@@ -7,11 +7,4 @@
 class RC_FirFilter32 final : public RC_FirFilterQ15<std::int32_t> {
 public:
     explicit RC_FirFilter32(RC_Routine routine = RC_DefaultRoutine());
-
-    // Holds outputs beyond the Q31 range at -2147483647..2147483647 instead of wrapping them.
-    void SetSaturating(bool on);
-    bool Saturating() const { return saturating_; }
-
-private:
-    bool saturating_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "demod/dsp/FirKernels.h"
 #include "demod/dsp/RC_FirFilter.h"
+#include "demod/dsp/RC_Heap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,22 @@ class RC_FirFilterQ15 : public RC_FirFilter {
 public:
     using Kernel = void (*)(const std::int16_t*, std::uint32_t, const std::int16_t*, std::uint32_t,
                             std::uint32_t, Out*);
+    using SaturatingKernel = void (*)(const std::int16_t*, RC_FirPlan, const std::int16_t*, std::uint32_t,
+                                      std::uint32_t, Out*);
+
+    ~RC_FirFilterQ15() override { RC_Free(runs_); }
+
+    // Holds outputs beyond the output's range at full scale (-32767..32767, or
+    // -2147483647..2147483647 for Q31) instead of wrapping them.
+    void SetSaturating(bool on) { saturating_ = on; }
+    bool Saturating() const { return saturating_; }
 
     RC_Routine Routine() const { return routine_; }
 
     std::int16_t* WritePosition() { return History() + (Length() - 1); }
     Out* Output() { return static_cast<Out*>(output_); }
-    std::int16_t* Taps() { return static_cast<std::int16_t*>(taps_); }
+    // Read only: taps change through the loading and design calls, which plan them again.
+    const std::int16_t* Taps() const { return static_cast<const std::int16_t*>(taps_); }
 
     // Filters count samples already written at WritePosition(), giving count / step outputs in
     // output (its own output buffer when null). Returns where the outputs went.
@@ -33,7 +44,7 @@ public:
             output = Output();
         }
         if (outputs > 0) {
-            kernel_(Taps(), Length(), History(), outputs, step, output);
+            RunKernel(Taps(), Length(), plan_, History(), outputs, step, output);
         }
         if (history_ != nullptr) {
             KeepHistory(outputs * step);
@@ -65,7 +76,8 @@ public:
     // Copies Length() Q15 taps in place of designed ones (the padding stays zero).
     void LoadQ15Taps(const std::int16_t* taps) {
         if (taps_ != nullptr && taps != nullptr) {
-            std::copy(taps, taps + Length(), Taps());
+            std::copy(taps, taps + Length(), MutableTaps());
+            TapsChanged();
         }
     }
 
@@ -85,24 +97,68 @@ public:
     }
 
 protected:
-    RC_FirFilterQ15(RC_Routine routine, Kernel kernel)
+    RC_FirFilterQ15(RC_Routine routine, Kernel kernel, SaturatingKernel saturatingKernel)
         : RC_FirFilter({sizeof(std::int16_t), kRC_FirTapPadding, sizeof(Out), kOutputMultiple,
                         sizeof(std::int16_t)}),
-          routine_(routine), kernel_(kernel) {
+          routine_(routine), kernel_(kernel), saturatingKernel_(saturatingKernel) {
         Initialise();
     }
 
-    void SetKernel(Kernel kernel) { kernel_ = kernel; }
-
     void ConvertTaps(const double* values, std::uint32_t count) override {
         for (std::uint32_t k = 0; k < count; ++k) {
-            Taps()[k] = RC_TapToQ15(values[k]);
+            MutableTaps()[k] = RC_TapToQ15(values[k]);
         }
     }
 
     void ConvertFloatTaps(const float* values, std::uint32_t count) override {
         for (std::uint32_t k = 0; k < count; ++k) {
-            Taps()[k] = RC_TapToQ15(values[k]);
+            MutableTaps()[k] = RC_TapToQ15(values[k]);
+        }
+    }
+
+    // The one place where a tap set's saturating path is decided: the polyphase sets are cut
+    // from the taps and every set is planned (RC_PlanFirRuns), so no kernel call scans anything.
+    void TapsChanged() override {
+        if (taps_ == nullptr) {
+            return;
+        }
+        const std::uint32_t length = Length();
+        const std::uint32_t u = phaseTaps_ != nullptr ? ZeroStuffing() : 0;
+        const std::uint32_t taken = u > 0 ? (length + u - 1) / u : 0;
+        if (u > 0) {
+            auto* phases = static_cast<std::int16_t*>(phaseTaps_);
+            const std::int16_t* taps = Taps();
+            for (std::uint32_t phi = 0; phi < u; ++phi) {
+                std::int16_t* set = phases + std::size_t{phi} * phaseLength_;
+                std::uint32_t i = 0;
+                for (std::uint32_t k = phi; k < length; k += u, ++i) {
+                    set[i] = taps[k];
+                }
+                for (; i < phaseLength_; ++i) {
+                    set[i] = 0;
+                }
+            }
+        }
+        const std::size_t needed = RC_FirPlanCapacity(length) + std::size_t{u} * RC_FirPlanCapacity(taken);
+        void* block = runs_;
+        if (!RC_GrowBlock(block, runsCapacity_, needed * sizeof(RC_FirRun))) {
+            // No memory for the plans: every set is one run summed in 64 bits, exact and slower.
+            whole_[0] = {0, length, true};
+            plan_ = {whole_, 1};
+            for (std::uint32_t phi = 0; phi < u; ++phi) {
+                whole_[1 + phi] = {0, taken, true};
+                phasePlans_[phi] = {whole_ + 1 + phi, 1};
+            }
+            return;
+        }
+        runs_ = static_cast<RC_FirRun*>(block);
+        RC_FirRun* next = runs_;
+        plan_ = {next, RC_PlanFirRuns(Taps(), length, next)};
+        next += plan_.count;
+        for (std::uint32_t phi = 0; phi < u; ++phi) {
+            const std::int16_t* set = static_cast<const std::int16_t*>(phaseTaps_) + std::size_t{phi} * phaseLength_;
+            phasePlans_[phi] = {next, RC_PlanFirRuns(set, taken, next)};
+            next += phasePlans_[phi].count;
         }
     }
 
@@ -122,20 +178,8 @@ private:
         const std::uint32_t length = Length();
         const std::uint32_t a = (length - 1) % u;
         const std::uint32_t taken = (length + u - 1) / u; // the longest phase
-        auto* phases = static_cast<std::int16_t*>(phaseTaps_);
-        // Taps are rebuilt every run: an owner may change them in place at any time, and a set
-        // costs a U-th of one output's multiplies.
-        const std::int16_t* taps = Taps();
-        for (std::uint32_t phi = 0; phi < u; ++phi) {
-            std::int16_t* set = phases + std::size_t{phi} * phaseLength_;
-            std::uint32_t i = 0;
-            for (std::uint32_t k = phi; k < length; k += u, ++i) {
-                set[i] = taps[k];
-            }
-            for (; i < phaseLength_; ++i) {
-                set[i] = 0;
-            }
-        }
+        // The sets were cut when the taps were loaded (TapsChanged).
+        const auto* phases = static_cast<const std::int16_t*>(phaseTaps_);
         auto* compact = static_cast<std::int16_t*>(compactHistory_);
         const std::int16_t* history = History();
         const std::uint32_t window = length - 1 + n;
@@ -156,12 +200,24 @@ private:
             const std::uint32_t first = (start + phi - a) / u;
             const std::uint32_t count = (outputs - r + period - 1) / period;
             Out* to = period == 1 ? output : static_cast<Out*>(phaseOutput_);
-            kernel_(phases + std::size_t{phi} * phaseLength_, taken, compact + first, count, compactStep, to);
+            RunKernel(phases + std::size_t{phi} * phaseLength_, taken, phasePlans_[phi], compact + first, count,
+                      compactStep, to);
             if (period > 1) {
                 for (std::uint32_t m = 0; m < count; ++m) {
                     output[r + m * period] = to[m];
                 }
             }
+        }
+    }
+
+    std::int16_t* MutableTaps() { return static_cast<std::int16_t*>(taps_); }
+
+    void RunKernel(const std::int16_t* taps, std::uint32_t length, RC_FirPlan plan, const std::int16_t* history,
+                   std::uint32_t outputs, std::uint32_t step, Out* out) const {
+        if (saturating_) {
+            saturatingKernel_(taps, plan, history, outputs, step, out);
+        } else {
+            kernel_(taps, length, history, outputs, step, out);
         }
     }
 
@@ -171,4 +227,13 @@ private:
 
     RC_Routine routine_;
     Kernel kernel_;
+    SaturatingKernel saturatingKernel_;
+    bool saturating_ = false;
+    // The plans of the taps and of each polyphase set, in runs_ (plug-in heap), made by
+    // TapsChanged; whole_ holds the one-run plans used when that memory could not be had.
+    RC_FirRun* runs_ = nullptr;
+    std::size_t runsCapacity_ = 0;
+    RC_FirPlan plan_{whole_, 0};
+    RC_FirPlan phasePlans_[kLargestStuffing] = {};
+    RC_FirRun whole_[1 + kLargestStuffing] = {};
 };

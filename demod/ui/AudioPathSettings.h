@@ -3,9 +3,12 @@
 // record that the user-interface thread hands to the audio thread whole (DemodWindow's signal-path
 // hand-over): the software AGC's speed and time constants and, per mode index, its reference
 // level, the filter lengths and the audio gain; the mode and the demodulator's parameters of the
-// moment; the audio filter's taps; the squelch types and the host's states. Events that must
+// moment; the audio filter's taps and the demodulator's filters designed for all of it; the
+// squelch types and the host's states. Events that must
 // happen once (a new kind, new filter taps, a new frequency) travel as counters that the audio
 // thread compares with the last ones it took. Defaults as a new receiver gets them.
+
+#include "demod/dsp/RC_Demodulator.h"
 
 #include <array>
 #include <cstdint>
@@ -44,6 +47,9 @@ struct AudioPathSettings {
     std::uint32_t filterChanges = 1; // each one: the taps below are loaded again
     std::uint32_t tapCount = 0;
     std::array<std::int16_t, kMaxTaps> taps{};
+    // The demodulator's filters as the user-interface thread designed them for the above.
+    std::uint32_t designChanges = 0; // each one: the filters below are loaded
+    RC_DemodulatorFilters filters{};
     // The sound card and the slope panel.
     std::uint32_t inputChannel = 1;
     int secondaryOutput = 0; // 0 none, 1 the IF, 2 the audio

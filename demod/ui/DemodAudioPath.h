@@ -48,10 +48,9 @@ struct DemodAudioPath {
     std::uint32_t dcsHold = 0; // blocks the last DCS match keeps the squelch open
     // What the audio thread last took of the hand-over's event counters.
     std::uint32_t kindChanges = 0;
-    std::uint32_t filterChanges = 0;
     std::uint32_t frequencyChanges = 0;
     std::uint32_t voiceRestarts = 0;
-    bool loadTaps = false; // new taps to load at the next filter step
+    std::uint32_t designChanges = 0;
     // The squelch report as this thread fills it; copied to the window's under the hand-over lock.
     unsigned char report[28] = {};
 

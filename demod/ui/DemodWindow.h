@@ -12,7 +12,9 @@
 // The one way a change reaches the signal path: a handler changes the user-interface thread's
 // state and calls PublishSignalPath, which copies everything the path reads into the hand-over
 // record under the hand-over lock (`handoverLock_`); the audio thread takes that record at the
-// start of its next block (TakeSignalPath, under the audio lock). When no block runs at that
+// start of its next block (TakeSignalPath, under the audio lock). The demodulator's filters are
+// designed in PublishSignalPath, on the user-interface thread and outside the audio lock, and
+// travel in the record as taps: taking it is a copy, never a design. When no block runs at that
 // moment, the user-interface thread takes it at once under the audio lock itself, so that the
 // demodulator shows a change without waiting for a block. The few operations that must act on
 // the path at once (sample rate, mixer line, restoring defaults, the study window) hold the audio
@@ -251,6 +253,11 @@ private:
     // Takes the hand-over record into the audio thread's copy and sets the demodulator by it; the
     // caller holds the audio lock.
     void TakeSignalPath();
+    // Sets the designer as the record sets the demodulator, and puts its filters in the record
+    // when they changed (user-interface thread).
+    void DesignSignalPath(AudioPathSettings& p);
+    // What the window sets up in a demodulator, here and in its designer.
+    void SetUpDemodulator(RC_Demodulator& d);
     // Reads the setup window's filter taps for the audio path (user-interface thread).
     void ReadFilterTaps();
     void ReadSlope();
@@ -347,6 +354,12 @@ private:
     int modeIndex_ = 0;
     // What the user-interface thread sets the demodulator to, and the record it hands over next.
     AudioPathSettings next_;
+    // The demodulator's twin that designs its filters here, set as the audio thread's is set by
+    // each record (DesignSignalPath): the audio thread loads the taps it designed, and never
+    // waits for a design. The counters of the record it last followed.
+    RC_Demodulator designer_;
+    std::uint32_t designedKindChanges_ = 0;
+    std::uint32_t designedFilterChanges_ = 0;
     // The settings records of this receiver (key), as read at construction and written at the end.
     DemodSettings settings_{};
     SoundCardSettings soundCard_{};
@@ -447,7 +460,6 @@ public:
 private:
     void ReassertMixer();
     void ApplyAgc();
-    void ApplyFilterLengths();
     // The receiver's own wide-FM audio into the audio buffer as stereo frames; returns the frames.
     std::uint32_t RunWideFm(std::uint32_t count);
     std::uint32_t ResampleWideFm(std::uint32_t count);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -64,20 +65,26 @@ void DemodWindow::SetUpAudio() {
     if (!usb) wave_->SetSampleRate(fs_);
     api_.SetCodecBlockCallback(&CodecTrampoline, this);
 
-    demod_.SetBlockSize(1024);
-    demod_.SetDecimation(2);
-    demod_.SetInterpolation(usb ? 3 : 2);
-    demod_.SetOutputDivisor(usb ? 2 : 1);
-    demod_.ifCentre = 12000;
-    demod_.SetSampleRate(fs_);
-    demod_.SetHilbertLength(settings_.hilbertLength);
-    demod_.audioGain = 7.0f;
-    demod_.volume = static_cast<float>(volumeFactor_);
+    SetUpDemodulator(demod_);
+    SetUpDemodulator(designer_);
     demod_.rawTap = &RawTap;
     demod_.rawTapUser = this;
     demod_.channelTap = &ChannelTap;
     demod_.channelTapUser = this;
-    demod_.UpdateFilters();
+}
+
+void DemodWindow::SetUpDemodulator(RC_Demodulator& d) {
+    const bool usb = kind_ == kUsb;
+    d.SetBlockSize(1024);
+    d.SetDecimation(2);
+    d.SetInterpolation(usb ? 3 : 2);
+    d.SetOutputDivisor(usb ? 2 : 1);
+    d.ifCentre = 12000;
+    d.SetSampleRate(fs_);
+    d.SetHilbertLength(settings_.hilbertLength);
+    d.audioGain = 7.0f;
+    d.volume = static_cast<float>(volumeFactor_);
+    d.UpdateFilters();
 }
 
 void DemodWindow::AudioTrampoline(void* user, RC_AudioWave*, const void* data, std::uint32_t bytes) {
@@ -210,6 +217,7 @@ void DemodWindow::SetInputRate(std::uint32_t rate) {
         fs_ = rate;
         demod_.SetSampleRate(rate, false);
     }
+    designer_.SetSampleRate(rate, false); // the next hand-over's filters are designed for it
     if (ifGraph_ != nullptr) ifGraph_->SetSampleRate(static_cast<float>(rate));
     if (bandwidthField_ != nullptr) bandwidthField_->SetMaximum(rate / 2.0);
     wave_->SetSampleRate(rate);
@@ -315,6 +323,7 @@ void DemodWindow::PublishSignalPath() {
     p.ctcssTone = ctcssTone_;
     p.dcsFlag = dcsFlag_;
     p.dcsCode = dcsCode_;
+    DesignSignalPath(p);
     {
         std::lock_guard<RC_Lock> hold(handoverLock_);
         handover_ = p;
@@ -326,16 +335,45 @@ void DemodWindow::PublishSignalPath() {
     if (audio.owns_lock()) TakeSignalPath();
 }
 
+// The designer follows the record as the audio thread once followed it itself: a new kind, tone
+// or bandwidth rebuilds the filters, then the lengths of the mode and the setup window's taps
+// (when AF Filter is down) apply. Its filters go into the record only when they changed, so that
+// the audio thread loads them once.
+void DemodWindow::DesignSignalPath(AudioPathSettings& p) {
+    RC_Demodulator& d = designer_;
+    bool rebuild = p.tone != d.tone || p.halfBandwidth != d.halfBandwidth;
+    d.tone = p.tone;
+    d.halfBandwidth = p.halfBandwidth;
+    if (p.kindChanges != designedKindChanges_) {
+        designedKindChanges_ = p.kindChanges;
+        d.kind = p.kind;
+        rebuild = true;
+    }
+    d.NoiseFilter().SetLength(p.demodNoiseLength);
+    d.SetHilbertLength(p.hilbertLength);
+    if (rebuild) d.UpdateFilters();
+    const AudioPathMode& mode = p.modes[static_cast<std::size_t>(p.modeIndex)];
+    d.SetAudioFilterLength(mode.audioFilterLength);
+    if (p.filterChanges != designedFilterChanges_) {
+        designedFilterChanges_ = p.filterChanges;
+        d.SetAudioFilterTaps(p.afFilter && p.tapCount != 0 ? p.taps.data() : nullptr);
+    }
+    d.SetPostMixerFilterLength(mode.postMixerLength);
+    const auto designed = std::make_unique<RC_DemodulatorFilters>(); // 12 kB: not on the stack
+    d.CopyFilters(*designed);
+    if (!(*designed == p.filters)) {
+        p.filters = *designed;
+        ++p.designChanges;
+    }
+}
+
 void DemodWindow::TakeSignalPath() {
     if (!handoverPending_.exchange(false, std::memory_order_acq_rel)) return;
     AudioPathSettings& now = path_.settings;
-    const std::uint32_t tone = now.tone, noiseLength = now.demodNoiseLength, hilbert = now.hilbertLength;
-    const float half = now.halfBandwidth;
     {
         std::lock_guard<RC_Lock> hold(handoverLock_);
         now = handover_;
     }
-    bool rebuild = now.tone != tone || now.halfBandwidth != half;
     demod_.tone = now.tone;
     demod_.halfBandwidth = now.halfBandwidth;
     demod_.audioGain = now.audioGain;
@@ -344,14 +382,11 @@ void DemodWindow::TakeSignalPath() {
         path_.kindChanges = now.kindChanges;
         demod_.loopPhase = demod_.loopFrequency = demod_.loopError = 0.0;
         demod_.kind = now.kind;
-        rebuild = true;
     }
-    if (now.demodNoiseLength != noiseLength) demod_.NoiseFilter().SetLength(now.demodNoiseLength);
-    if (now.hilbertLength != hilbert) demod_.SetHilbertLength(now.hilbertLength);
-    if (rebuild) demod_.UpdateFilters();
-    if (now.filterChanges != path_.filterChanges) {
-        path_.filterChanges = now.filterChanges;
-        path_.loadTaps = true;
+    // The filters as the user-interface thread designed them: a copy, never a design.
+    if (now.designChanges != path_.designChanges) {
+        path_.designChanges = now.designChanges;
+        demod_.LoadFilters(now.filters);
     }
     if (now.frequencyChanges != path_.frequencyChanges) {
         path_.frequencyChanges = now.frequencyChanges;
@@ -417,20 +452,6 @@ void DemodWindow::ApplyAgc() {
         demod_.ifAgc.decay = 1.0 - std::pow(0.1, d / (fs * decay));
     }
     demod_.agcLevel = static_cast<float>(st.modes[static_cast<std::size_t>(st.modeIndex)].sagcReference);
-}
-
-void DemodWindow::ApplyFilterLengths() {
-    const AudioPathSettings& st = path_.settings;
-    const AudioPathMode& mode = st.modes[static_cast<std::size_t>(st.modeIndex)];
-    demod_.SetAudioFilterLength(mode.audioFilterLength);
-    if (path_.loadTaps) {
-        path_.loadTaps = false;
-        // AF Filter down: the audio is filtered with the setup window's filter as it designed it.
-        if (st.afFilter && st.tapCount != 0) demod_.SetAudioFilterTaps(st.taps.data());
-        else demod_.SetAudioFilterTaps(nullptr);
-    }
-    demod_.SetPostMixerFilterLength(mode.postMixerLength);
-    if (st.modeIndex == kModeIsb) demod_.SetHilbertLength(st.hilbertLength);
 }
 
 std::uint32_t DemodWindow::RunWideFm(std::uint32_t count) {
@@ -549,7 +570,6 @@ void DemodWindow::OnAudioBlock(const void* data, std::uint32_t bytes) {
             if (st.secondaryOutput == 1 && secondary_->OutputOpen()) WriteSecondaryOutput(input_.samples, count, fs_);
 
             ApplyAgc();
-            ApplyFilterLengths();
             demod_.Process(input_.samples, audio_.samples, count, 1);
 
             afcCounter_ += count;

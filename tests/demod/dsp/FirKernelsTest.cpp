@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 #include <vector>
 
@@ -25,53 +26,171 @@ struct AlignedTaps {
     std::int16_t* data;
 };
 
-// The vector forms of the three kernels, with their routine.
+// The vector forms of the four kernels, with their routine.
 struct VectorKernels {
     RC_Routine routine;
     RC_FirKernel16 k16;
-    RC_FirKernel16 k16Saturating;
+    RC_FirKernel16Saturating k16Saturating;
     RC_FirKernel32 k32;
+    RC_FirKernel32Saturating k32Saturating;
 };
 
 std::vector<VectorKernels> Vectors() {
     std::vector<VectorKernels> v;
     for (RC_Routine routine : dsptest::VectorRoutines()) {
         v.push_back({routine, RC_SelectFirKernel16(routine), RC_SelectFirKernel16Saturating(routine),
-                     RC_SelectFirKernel32(routine)});
+                     RC_SelectFirKernel32(routine), RC_SelectFirKernel32Saturating(routine)});
     }
     return v;
 }
 
+// A tap set with its plan, as a filter holds them once its taps are loaded.
+struct PlannedTaps {
+    explicit PlannedTaps(const std::vector<std::int16_t>& values)
+        : taps(values), runs(RC_FirPlanCapacity(static_cast<std::uint32_t>(values.size()))),
+          plan{runs.data(), RC_PlanFirRuns(taps.data, static_cast<std::uint32_t>(values.size()), runs.data())} {}
+    AlignedTaps taps;
+    std::vector<RC_FirRun> runs;
+    RC_FirPlan plan;
+};
+
+// Full-scale samples of both signs, -32768 included, in runs of `run` long enough to take a
+// filter's sum past full scale, between random ones.
+std::vector<std::int16_t> FullScaleSamples(std::size_t n, std::uint32_t seed, std::size_t run) {
+    std::vector<std::int16_t> x = RandomSamples(n, seed);
+    for (std::size_t k = 0; k < n; ++k)
+        if ((k / run) % 2 == 0) x[k] = x[k] < 0 ? -32768 : 32767;
+    return x;
+}
+
+// Random taps with a pair of -32768 taps (one vector lane's, past its limit) every 20.
+std::vector<std::int16_t> FullScaleTaps(std::uint32_t length, std::uint32_t seed) {
+    std::vector<std::int16_t> taps = RandomSamples(length, seed);
+    for (std::uint32_t k = 0; k + 1 < length; k += 20) taps[k] = taps[k + 1] = -32768;
+    return taps;
+}
+
 TEST(FirKernels, VectorRoutinesMatchTheScalarOnesForEveryLengthStepAndAlignment) {
-    // Full-scale values include -32768 x -32768 pairs, where the multiply-add wraps.
-    const std::vector<std::int16_t> history = RandomSamples(4096, 11);
+    // Full-scale values include -32768 x -32768 pairs, where the multiply-add wraps; the second
+    // history holds full scale for stretches longer than any filter here, so the saturating
+    // forms clip.
+    const std::vector<std::int16_t> histories[] = {RandomSamples(4096, 11), FullScaleSamples(4096, 12, 96)};
     EXPECT_EQ(RC_SelectFirKernel32(RC_Routine::kSse2), RC_FirKernel32Sse2);
     EXPECT_EQ(RC_SelectFirKernel32(RC_Routine::kAvx2), RC_FirKernel32Avx2);
+    EXPECT_EQ(RC_SelectFirKernel32Saturating(RC_Routine::kSse2), RC_FirKernel32SaturatingSse2);
+    EXPECT_EQ(RC_SelectFirKernel32Saturating(RC_Routine::kAvx2), RC_FirKernel32SaturatingAvx2);
+    int splitPlans = 0, widePlans = 0; // the kinds of plan the sweep met
     for (const VectorKernels& v : Vectors()) {
         for (std::uint32_t length = 1; length <= 80; ++length) {
-            AlignedTaps taps(RandomSamples(length, 100 + length));
-            for (std::uint32_t step = 1; step <= 3; ++step) {
-                for (std::uint32_t offset = 0; offset < 8; ++offset) {
-                    const std::uint32_t outputs = 1 + (length * 7 + offset) % 37;
-                    std::vector<std::int16_t> a16(outputs), b16(outputs), c16(outputs), d16(outputs);
-                    std::vector<std::int32_t> a32(outputs), b32(outputs);
-                    const std::int16_t* window = history.data() + 1 + offset; // odd addresses too
-                    RC_FirKernel16Scalar(taps.data, length, window, outputs, step, a16.data());
-                    v.k16(taps.data, length, window, outputs, step, b16.data());
-                    RC_FirKernel16SaturatingScalar(taps.data, length, window, outputs, step, c16.data());
-                    v.k16Saturating(taps.data, length, window, outputs, step, d16.data());
-                    RC_FirKernel32Scalar(taps.data, length, window, outputs, step, a32.data());
-                    v.k32(taps.data, length, window, outputs, step, b32.data());
-                    const auto where = [&] {
-                        return testing::Message() << "routine " << int(v.routine) << " length " << length
-                                                  << " step " << step << " offset " << offset;
-                    };
-                    ASSERT_EQ(a16, b16) << where();
-                    ASSERT_EQ(c16, d16) << where();
-                    ASSERT_EQ(a32, b32) << where();
+            // The saturating forms over three kinds of plan: small taps (one narrow run), taps
+            // that split into several narrow runs, full-scale taps with wide runs.
+            const PlannedTaps sets[] = {PlannedTaps(RandomSamples(length, 100 + length, -800, 800)),
+                                        PlannedTaps(RandomSamples(length, 200 + length, -12000, 12000)),
+                                        PlannedTaps(FullScaleTaps(length, 300 + length))};
+            for (const PlannedTaps& planned : sets) {
+                const RC_FirRun* end = planned.plan.runs + planned.plan.count;
+                widePlans += std::any_of(planned.plan.runs, end, [](const RC_FirRun& r) { return r.wide; });
+                splitPlans += std::count_if(planned.plan.runs, end, [](const RC_FirRun& r) { return !r.wide; }) > 1;
+            }
+            for (const std::vector<std::int16_t>& history : histories) {
+                for (const PlannedTaps& planned : sets) {
+                    const std::int16_t* taps = planned.taps.data;
+                    for (std::uint32_t step = 1; step <= 3; ++step) {
+                        for (std::uint32_t offset = 0; offset < 8; ++offset) {
+                            const std::uint32_t outputs = 1 + (length * 7 + offset) % 37;
+                            std::vector<std::int16_t> a16(outputs), b16(outputs), c16(outputs), d16(outputs);
+                            std::vector<std::int32_t> a32(outputs), b32(outputs), c32(outputs), d32(outputs);
+                            const std::int16_t* window = history.data() + 1 + offset; // odd addresses too
+                            RC_FirKernel16Scalar(taps, length, window, outputs, step, a16.data());
+                            v.k16(taps, length, window, outputs, step, b16.data());
+                            RC_FirKernel16SaturatingScalar(taps, planned.plan, window, outputs, step, c16.data());
+                            v.k16Saturating(taps, planned.plan, window, outputs, step, d16.data());
+                            RC_FirKernel32Scalar(taps, length, window, outputs, step, a32.data());
+                            v.k32(taps, length, window, outputs, step, b32.data());
+                            RC_FirKernel32SaturatingScalar(taps, planned.plan, window, outputs, step, c32.data());
+                            v.k32Saturating(taps, planned.plan, window, outputs, step, d32.data());
+                            const auto where = [&] {
+                                return testing::Message() << "routine " << int(v.routine) << " length " << length
+                                                          << " step " << step << " offset " << offset << " runs "
+                                                          << planned.plan.count;
+                            };
+                            ASSERT_EQ(a16, b16) << where();
+                            ASSERT_EQ(c16, d16) << where();
+                            ASSERT_EQ(a32, b32) << where();
+                            ASSERT_EQ(c32, d32) << where();
+                        }
+                    }
                 }
             }
         }
+    }
+    EXPECT_GT(splitPlans, 0);
+    EXPECT_GT(widePlans, 0);
+}
+
+// A plan covers every tap once, in order. In a narrow run, each of the eight vector lanes (the
+// taps at 2c and 2c + 1 modulo 16) has magnitudes within the limit, so no lane sum can leave 32
+// bits; a wide run is a block where a lane alone passes it; and a plan takes as few runs as the
+// limit allows. Designed filters, whose magnitudes sum past what one 32-bit sum of full-scale
+// samples can take, are one narrow run.
+TEST(FirKernels, PlansSplitTheTapsIntoRunsWhoseLaneSumsFit32Bits) {
+    using Lanes = std::array<std::int64_t, 8>;
+    const auto lanes = [](const std::vector<std::int16_t>& t, std::uint32_t begin, std::uint32_t end) {
+        Lanes sum{};
+        for (std::uint32_t k = begin; k < end; ++k) sum[(k % 16) / 2] += t[k] < 0 ? -std::int64_t{t[k]} : t[k];
+        return sum;
+    };
+    const auto largest = [](const Lanes& l) { return *std::max_element(l.begin(), l.end()); };
+    RC_FirFilter32 lowPass, hilbert;
+    lowPass.SetSampleRate(48000.0f);
+    lowPass.SetType(kRC_FirLowPass);
+    lowPass.SetHighCutoff(4500.0f);
+    lowPass.SetLength(511);
+    hilbert.SetSampleRate(24000.0f);
+    hilbert.SetType(kRC_FirHilbert);
+    hilbert.SetLength(511);
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> taps;
+        std::uint32_t runs; // 0: not checked
+    } cases[] = {
+        {"small taps", RandomSamples(255, 1, -500, 500), 1},
+        {"a lane exactly at the limit", {32767, -32768}, 1},
+        {"a lane past the limit", {-32768, -32768, 5}, 1},
+        {"taps of a gaining filter", RandomSamples(255, 2, -3000, 3000), 0},
+        {"full-scale taps", RandomSamples(80, 3), 0},
+        {"one tap", {-32768}, 1},
+        {"the post-mixer low-pass", {lowPass.Taps(), lowPass.Taps() + lowPass.Length()}, 1},
+        {"the Hilbert filter", {hilbert.Taps(), hilbert.Taps() + hilbert.Length()}, 1},
+    };
+    for (const auto& c : cases) {
+        const auto length = static_cast<std::uint32_t>(c.taps.size());
+        std::vector<RC_FirRun> runs(RC_FirPlanCapacity(length));
+        const std::uint32_t count = RC_PlanFirRuns(c.taps.data(), length, runs.data());
+        ASSERT_GE(count, 1u) << c.what;
+        ASSERT_LE(count, runs.size()) << c.what;
+        if (c.runs != 0) {
+            EXPECT_EQ(count, c.runs) << c.what;
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t r = 0; r < count; ++r) {
+            const RC_FirRun& run = runs[r];
+            EXPECT_EQ(run.begin, at) << c.what;
+            EXPECT_EQ(run.begin % 16, 0u) << c.what;
+            EXPECT_GT(run.end, run.begin) << c.what;
+            if (!run.wide) {
+                EXPECT_LE(largest(lanes(c.taps, run.begin, run.end)) * 32768, std::int64_t{2147483647}) << c.what;
+                // Fewest runs: the next narrow run's first block would not have fitted.
+                if (r + 1 < count && !runs[r + 1].wide) {
+                    const std::uint32_t next = std::min(run.end + 16, length);
+                    EXPECT_GT(largest(lanes(c.taps, run.begin, next)), kRC_FirNarrowRunLimit) << c.what;
+                }
+            } else {
+                EXPECT_GT(largest(lanes(c.taps, run.begin, run.end)), kRC_FirNarrowRunLimit) << c.what;
+            }
+            at = run.end;
+        }
+        EXPECT_EQ(at, length) << c.what;
     }
 }
 
@@ -81,7 +200,7 @@ TEST(FirKernels, SumsWrapInsteadOfSaturating) {
     // Four products of 2^30 sum to 2^32: the 32-bit sum wraps to 0 in both routines.
     std::vector<RC_FirKernel32> k32{RC_FirKernel32Scalar};
     std::vector<RC_FirKernel16> k16{RC_FirKernel16Scalar};
-    std::vector<RC_FirKernel16> k16Saturating{RC_FirKernel16SaturatingScalar};
+    std::vector<RC_FirKernel16Saturating> k16Saturating{RC_FirKernel16SaturatingScalar};
     for (const VectorKernels& v : Vectors()) {
         k32.push_back(v.k32);
         k16.push_back(v.k16);
@@ -99,7 +218,8 @@ TEST(FirKernels, SumsWrapInsteadOfSaturating) {
         kernel(taps.data, 2, window.data(), 1, 1, &out);
         EXPECT_EQ(out, 0);
     }
-    AlignedTaps one(std::vector<std::int16_t>{32767, 32767});
+    PlannedTaps planned(std::vector<std::int16_t>{32767, 32767});
+    const AlignedTaps& one = planned.taps;
     const std::vector<std::int16_t> full(64, 32767);
     for (auto kernel : k16) {
         std::int16_t out = 0;
@@ -110,21 +230,23 @@ TEST(FirKernels, SumsWrapInsteadOfSaturating) {
     const std::vector<std::int16_t> negative(64, -32767);
     for (auto kernel : k16Saturating) {
         std::int16_t out = 0;
-        kernel(one.data, 2, full.data(), 1, 1, &out);
+        kernel(one.data, planned.plan, full.data(), 1, 1, &out);
         EXPECT_EQ(out, 32767);
-        kernel(one.data, 2, negative.data(), 1, 1, &out);
+        kernel(one.data, planned.plan, negative.data(), 1, 1, &out);
         EXPECT_EQ(out, -32767);
     }
 }
 
 // The saturating forms give the exact sum, held to full scale, for any taps: a loud signal clips
-// instead of wrapping round. Taps whose magnitudes sum below 2 (every designed filter's) keep the
-// vector routines' 32-bit sums; larger ones (a user's taps, or those of a filter that gains)
-// take the 64-bit sums, and every routine agrees with a reference formed here.
+// instead of wrapping round. Designed filters' taps have magnitudes summing to 2 to 3.5 (Q15
+// units: the post-mixer low-pass 70,131, the Hilbert 126,162), past the 65,535 that one 32-bit
+// sum of full-scale samples can take: their sums are formed lane by lane. Larger taps split into
+// runs, and a user's full-scale taps take wide runs. Every routine agrees with a 64-bit reference
+// formed here.
 TEST(FirKernels, SaturatingRoutinesHoldTheExactSumAtFullScale) {
     struct Saturating {
-        RC_FirKernel16 k16;
-        RC_FirKernel32 k32;
+        RC_FirKernel16Saturating k16;
+        RC_FirKernel32Saturating k32;
     };
     std::vector<Saturating> kernels{{RC_FirKernel16SaturatingScalar, RC_FirKernel32SaturatingScalar}};
     for (RC_Routine routine : dsptest::VectorRoutines())
@@ -136,37 +258,36 @@ TEST(FirKernels, SaturatingRoutinesHoldTheExactSumAtFullScale) {
         std::int16_t tapLimit; // taps drawn from -limit..limit
         std::uint32_t length;
     } cases[] = {{"magnitudes summing below 2", 1200, 48}, {"magnitudes summing far beyond 2", 30000, 48},
-                 {"one tap at full scale", 32767, 1}, {"long and gaining", 3000, 300}};
-    // Full-scale samples of both signs, -32768 included, in runs long enough to pass full scale.
-    std::vector<std::int16_t> history = RandomSamples(2048, 3);
-    for (std::size_t k = 0; k < history.size(); ++k)
-        if ((k / 64) % 2 == 0) history[k] = history[k] < 0 ? -32768 : 32767;
+                 {"one tap at full scale", 32767, 1}, {"long and gaining", 3000, 300},
+                 {"the size of a designed filter", 900, 255}};
+    const std::vector<std::int16_t> history = FullScaleSamples(2048, 3, 64);
     for (const auto& c : cases) {
-        AlignedTaps taps(RandomSamples(c.length, 40 + c.length, -c.tapLimit, c.tapLimit));
+        PlannedTaps planned(RandomSamples(c.length, 40 + c.length, -c.tapLimit, c.tapLimit));
+        const std::int16_t* taps = planned.taps.data;
         constexpr std::uint32_t kOutputs = 500, kStep = 3;
         std::vector<std::int16_t> want16(kOutputs);
         std::vector<std::int32_t> want32(kOutputs);
         for (std::uint32_t i = 0; i < kOutputs; ++i) {
             std::int64_t sum = 0;
-            for (std::uint32_t k = 0; k < c.length; ++k) sum += std::int64_t{taps.data[k]} * history[i * kStep + k];
+            for (std::uint32_t k = 0; k < c.length; ++k) sum += std::int64_t{taps[k]} * history[i * kStep + k];
             want16[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(sum >> 15, -32767, 32767));
             want32[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum * 2, -2147483647, 2147483647));
         }
         for (const Saturating& k : kernels) {
             std::vector<std::int16_t> got16(kOutputs);
             std::vector<std::int32_t> got32(kOutputs);
-            k.k16(taps.data, c.length, history.data(), kOutputs, kStep, got16.data());
-            k.k32(taps.data, c.length, history.data(), kOutputs, kStep, got32.data());
+            k.k16(taps, planned.plan, history.data(), kOutputs, kStep, got16.data());
+            k.k32(taps, planned.plan, history.data(), kOutputs, kStep, got32.data());
             EXPECT_EQ(got16, want16) << c.what;
             EXPECT_EQ(got32, want32) << c.what;
         }
     }
     // Four products of 2^30, whose 32-bit sum wraps to 0, are held at full scale.
-    AlignedTaps negative(std::vector<std::int16_t>(4, -32768));
+    PlannedTaps negative(std::vector<std::int16_t>(4, -32768));
     const std::vector<std::int16_t> window(64, -32768);
     for (const Saturating& k : kernels) {
         std::int32_t out = 0;
-        k.k32(negative.data, 4, window.data(), 1, 1, &out);
+        k.k32(negative.taps.data, negative.plan, window.data(), 1, 1, &out);
         EXPECT_EQ(out, 2147483647);
     }
 }
@@ -176,10 +297,8 @@ void ExpectRoutinesAgree(RC_Routine routine, std::uint32_t length, std::uint32_t
                          std::uint32_t step, bool saturating = false) {
     Filter scalar(RC_Routine::kScalar);
     Filter vector(routine);
-    if constexpr (std::is_same_v<Filter, RC_FirFilter16>) {
-        scalar.SetSaturating(saturating);
-        vector.SetSaturating(saturating);
-    }
+    scalar.SetSaturating(saturating);
+    vector.SetSaturating(saturating);
     const std::vector<std::int16_t> taps = RandomSamples(length, length, -20000, 20000);
     std::vector<double> values(length);
     for (std::uint32_t k = 0; k < length; ++k) {
@@ -189,7 +308,9 @@ void ExpectRoutinesAgree(RC_Routine routine, std::uint32_t length, std::uint32_t
         f->SetBlockSize(block);
         f->LoadTaps(values.data(), length);
     }
-    const std::vector<std::int16_t> input = RandomSamples(3000 * stride + 1, 5 + length);
+    // Saturating filters meet full-scale stretches that take their sums past full scale.
+    const std::vector<std::int16_t> input =
+        saturating ? FullScaleSamples(3000 * stride + 1, 5 + length, 300) : RandomSamples(3000 * stride + 1, 5 + length);
     using Out = std::remove_pointer_t<decltype(scalar.Output())>;
     std::vector<Out> a(3000), b(3000);
     // Starting one sample in puts the interleaved input on an odd address.
@@ -208,6 +329,7 @@ TEST(FirKernels, FiltersGiveTheSameOutputWithEitherRoutine) {
                 ExpectRoutinesAgree<RC_FirFilter16>(routine, length, block, 2, 1);
                 ExpectRoutinesAgree<RC_FirFilter16>(routine, length, block, 1, 1, true);
                 ExpectRoutinesAgree<RC_FirFilter32>(routine, length, block, 1, block >= 3 ? 3 : 1);
+                ExpectRoutinesAgree<RC_FirFilter32>(routine, length, block, 2, block >= 3 ? 3 : 1, true);
             }
         }
     }

@@ -241,27 +241,31 @@ TEST(RC_FirFilter, StridedRunsTakeOneChannelOrTheUpperHalfOfWideSamples) {
 
 // Feeds the same zero-stuffed stream (a sample, then U - 1 zeros) to a filter run plainly and to
 // one that skips the zeros, in runs of changing size; returns false at the first output that
-// differs. Full-scale samples and taps make the 32-bit sums wrap, which must not matter.
+// differs. Full-scale samples and taps make the 32-bit sums wrap, which must not matter; held at
+// full scale instead (saturating), each phase's sum is exact as the whole filter's is.
 template <typename Filter>
 bool StuffedRunsMatch(RC_Routine routine, std::uint32_t length, std::uint32_t u, std::uint32_t step,
-                      bool editTaps = false) {
+                      bool editTaps = false, bool saturating = false) {
     Filter plain(routine);
     Filter stuffed(routine);
     const std::uint32_t unit = u * step / std::gcd(u, step);
-    const std::vector<std::int16_t> taps = dsptest::RandomSamples(length, 7 * length + u);
+    std::vector<std::int16_t> taps = dsptest::RandomSamples(length, 7 * length + u);
     for (Filter* f : {&plain, &stuffed}) {
+        f->SetSaturating(saturating);
         f->SetBlockSize(unit * 40);
         f->SetLength(length);
-        std::copy(taps.begin(), taps.end(), f->Taps());
     }
+    taps.resize(plain.Length(), 0); // an even length is laid out one longer
+    for (Filter* f : {&plain, &stuffed}) f->LoadQ15Taps(taps.data());
     stuffed.SetZeroStuffing(u);
     const std::vector<std::int16_t> input = dsptest::RandomSamples(4000, 3 * u + step);
     std::size_t at = 0;
     for (std::uint32_t run = 0; run < 12; ++run) {
         const std::uint32_t n = unit * (1 + (run * 7) % 40); // 1 to 40 units, the block's worth among them
         if (editTaps && run == 6) {
+            taps[length / 2] = static_cast<std::int16_t>(taps[length / 2] ^ 0x5555);
             for (Filter* f : {&plain, &stuffed}) {
-                f->Taps()[length / 2] = static_cast<std::int16_t>(f->Taps()[length / 2] ^ 0x5555);
+                f->LoadQ15Taps(taps.data());
             }
         }
         for (Filter* f : {&plain, &stuffed}) {
@@ -290,12 +294,15 @@ TEST(RC_FirFilter, ZeroStuffedRunsSkipTheZerosAndGiveTheSameOutputs) {
             // and others, a factor beyond the filter's length and one beyond the largest laid out.
             for (const auto& [u, step] : {std::pair{2u, 1u}, {3u, 2u}, {2u, 2u}, {3u, 1u}, {4u, 3u}, {6u, 4u},
                                           {7u, 1u}, {17u, 2u}}) {
-                ASSERT_TRUE(StuffedRunsMatch<RC_FirFilter32>(routine, length, u, step));
-                ASSERT_TRUE(StuffedRunsMatch<RC_FirFilter16>(routine, length, u, step));
+                for (bool saturating : {false, true}) {
+                    ASSERT_TRUE(StuffedRunsMatch<RC_FirFilter32>(routine, length, u, step, false, saturating));
+                    ASSERT_TRUE(StuffedRunsMatch<RC_FirFilter16>(routine, length, u, step, false, saturating));
+                }
             }
         }
-        // Taps changed in place between runs take effect at once, as in a plain run.
+        // Taps loaded between runs take effect at once, as in a plain run.
         EXPECT_TRUE(StuffedRunsMatch<RC_FirFilter32>(routine, 511, 2, 1, true));
+        EXPECT_TRUE(StuffedRunsMatch<RC_FirFilter32>(routine, 511, 2, 1, true, true));
     }
     // A run that breaks the pattern (not a whole number of steps) is filtered plainly.
     RC_FirFilter32 f;

@@ -845,4 +845,62 @@ TEST_F(DemodSquelchTest, LoudAudioClipsInEveryModeAndNeverTurnsToNoise) {
     }
 }
 
+// The demodulator's filters are designed on the user-interface thread as a setting changes and
+// handed over whole; the audio thread loads them with a copy and never designs. What it plays
+// with is bit for bit what a demodulator designs for itself from the same settings (the order of
+// its old own designs: the kind's filters, then the mode's lengths), in every kind of mode and
+// after the lengths change.
+TEST_F(DemodAudioPathTest, FiltersAreDesignedWhereASettingChangesAndLoadedByTheAudioThread) {
+    constexpr std::uint32_t kHostAm = 1, kHostFmn = 2, kHostLsb = 4, kHostUsb = 5, kHostCw = 0;
+    const struct {
+        const char* what;
+        std::uint32_t hostMode;
+        std::int32_t bandwidth; // Hz, 0: the mode's own
+        std::uint32_t audioLength, postLength; // 0: the mode's own
+    } cases[] = {
+        {"AM", kHostAm, 0, 0, 0},           {"USB 2.4 kHz", kHostUsb, 2400, 0, 0},
+        {"LSB short filters", kHostLsb, 0, 127, 63}, {"CW 500 Hz", kHostCw, 500, 0, 0},
+        {"NFM", kHostFmn, 0, 255, 0},       {"AM again, wide", kHostAm, 9000, 0, 255},
+    };
+    const auto sameTaps = [](const RC_DemodulatorFilters& a, const RC_DemodulatorFilters& b) {
+        for (std::size_t f = 0; f < a.filters.size(); ++f)
+            if (a.filters[f].length != b.filters[f].length || a.filters[f].taps != b.filters[f].taps) return false;
+        return a.valid && b.valid;
+    };
+    Start();
+    for (const auto& c : cases) {
+        window_->Notify(kReceiver, KVR_NOTIFY_MODE, c.hostMode, 0, nullptr);
+        if (c.bandwidth != 0) window_->OnBandwidth(c.bandwidth, false);
+        AudioPathSettings& next = window_->PathSettings();
+        AudioPathMode& mode = next.modes[static_cast<std::size_t>(window_->ModeIndex())];
+        if (c.audioLength != 0) mode.audioFilterLength = c.audioLength;
+        if (c.postLength != 0) mode.postMixerLength = c.postLength;
+        window_->PublishSignalPath();
+        Pump();
+        Feed(Frames(Tone, kFrames));
+
+        RC_Demodulator reference;
+        reference.SetBlockSize(1024);
+        reference.SetDecimation(2);
+        reference.SetInterpolation(2);
+        reference.SetOutputDivisor(1);
+        reference.SetSampleRate(window_->InputRate());
+        reference.kind = next.kind;
+        reference.tone = next.tone;
+        reference.halfBandwidth = next.halfBandwidth;
+        reference.NoiseFilter().SetLength(next.demodNoiseLength);
+        reference.SetHilbertLength(next.hilbertLength);
+        reference.UpdateFilters();
+        reference.SetAudioFilterLength(mode.audioFilterLength);
+        reference.SetAudioFilterTaps(nullptr);
+        reference.SetPostMixerFilterLength(mode.postMixerLength);
+        RC_DemodulatorFilters want, handed, playing;
+        reference.CopyFilters(want);
+        window_->Demodulator().CopyFilters(playing);
+        EXPECT_TRUE(sameTaps(next.filters, want)) << c.what << ": designed on the publishing side";
+        EXPECT_TRUE(sameTaps(playing, want)) << c.what << ": loaded by the audio thread";
+        EXPECT_EQ(window_->Demodulator().PostMixerI().Length(), (mode.postMixerLength | 1u)) << c.what;
+    }
+}
+
 } // namespace
