@@ -34,9 +34,12 @@ int main(int argc, char** argv) {
     // program runs on without it.
     std::unique_ptr<plat::sys::Module> crashReport = plat::sys::Module::Load("ErrVane.dll");
 
+    // Windows nobody can see would leave a panel that plays and scans with no way to stop it.
     std::string error;
-    plat::win::StartBackend(true, &error);
-    if (!error.empty()) std::fprintf(stderr, "lxq745: %s\n", error.c_str());
+    if (!plat::win::StartBackend(true, &error)) {
+        std::fprintf(stderr, "lxq745: %s\n", error.c_str());
+        return 1;
+    }
     lxq::InstallSystemMessageBoxes();
 
     auto& application = plat::comp::Application();

@@ -187,12 +187,25 @@ void TmyFreqGraph2::SetLineColor(int i, TColor colour) {
 std::int64_t TmyFreqGraph2::RangeSteps(std::int64_t start, std::int64_t stop, std::int64_t step) {
     if (start >= stop || step < 1) return 0;
     if (start < -kFrequencyLimit || stop > kFrequencyLimit) return 0;
-    std::int64_t n = (stop - start) / step; // below 2^63: both ends are within 2^62
-    if (n > kMaxSteps) return 0;
+    // Both ends within 2^62: the span is at most 2^63, one more than a signed 64-bit word holds.
+    const std::uint64_t span = static_cast<std::uint64_t>(stop) - static_cast<std::uint64_t>(start);
+    std::uint64_t n = span / static_cast<std::uint64_t>(step);
+    if (n > static_cast<std::uint64_t>(kMaxSteps)) return 0;
     if (n == 0) n = 1;
+    const auto steps = static_cast<std::int64_t>(n);
     // The cut range ends at start + n x step, which must be within the limit too.
-    if (static_cast<__int128>(start) + static_cast<__int128>(n) * step > kFrequencyLimit) return 0;
-    return n;
+    if (static_cast<__int128>(start) + static_cast<__int128>(steps) * step > kFrequencyLimit) return 0;
+    return steps;
+}
+
+std::int64_t TmyFreqGraph2::RangeStop(std::int64_t start, std::int64_t steps, std::int64_t step) {
+    // n x step alone may be 2^63 (from -2^62 to 2^62); the sum is within the limit.
+    return static_cast<std::int64_t>(static_cast<__int128>(start) + static_cast<__int128>(steps) * step);
+}
+
+std::int64_t TmyFreqGraph2::GetFreq(std::int64_t n) const {
+    const __int128 f = static_cast<__int128>(start_) + static_cast<__int128>(n) * step_;
+    return f > INT64_MAX ? INT64_MAX : f < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(f);
 }
 
 std::int64_t TmyFreqGraph2::StepOf(std::int64_t freq) const {
@@ -206,8 +219,8 @@ bool TmyFreqGraph2::SetRange(std::int64_t start, std::int64_t stop, std::int64_t
     if (n == 0) return false;
     step_ = step;
     start_ = start;
-    stop_ = start + n * step;
-    markerFreq_ = start_ + StepOf(std::clamp(markerFreq_, start_, stop_)) * step_;
+    stop_ = RangeStop(start, n, step);
+    markerFreq_ = GetFreq(StepOf(std::clamp(markerFreq_, start_, stop_)));
     ClearGraph();
     SetZoom(1);
     return true;
@@ -215,7 +228,7 @@ bool TmyFreqGraph2::SetRange(std::int64_t start, std::int64_t stop, std::int64_t
 
 void TmyFreqGraph2::SetMarkerFreq(std::int64_t freq) {
     // Held to the range first: a step number of a far frequency times the step leaves 64 bits.
-    freq = start_ + StepOf(std::clamp(freq, start_, stop_)) * step_;
+    freq = GetFreq(StepOf(std::clamp(freq, start_, stop_)));
     if (freq == markerFreq_) return;
     markerFreq_ = freq;
     DrawGrid();
@@ -287,7 +300,7 @@ int TmyFreqGraph2::GetVisibleLocalMax(int i, int n) const {
     if (n < 0 || n >= line.filled) return -1;
     const __int128 perColumn = static_cast<__int128>(zoom_) * plotW_ * step_;
     const std::int64_t g =
-        perColumn > 0 ? static_cast<std::int64_t>((stop_ - start_) / perColumn) : 0;
+        perColumn > 0 ? static_cast<std::int64_t>(Span() / perColumn) : 0;
     const std::int64_t from = std::max<std::int64_t>(0, n - g - 1);
     const std::int64_t to = std::min<std::int64_t>(n + g + 1, line.filled - 1);
     int best = n;

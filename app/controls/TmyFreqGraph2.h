@@ -123,7 +123,9 @@ public:
     int SetSample(int i, std::int64_t freq, double value, bool scroll);
     double GetSample(int i, std::int64_t freq) const;
     double GetSampleIndex(int i, int n) const { return GetSample(i, GetFreq(n)); }
-    std::int64_t GetFreq(std::int64_t n) const { return start_ + n * step_; }
+    // Start + n x Step, held to 64 bits for a step far outside the range (every step of the range
+    // fits, though n x Step alone may not).
+    std::int64_t GetFreq(std::int64_t n) const;
     int GetLinesCount() const { return static_cast<int>(lines_.size()); }
     int GetLineLen(int i) const;
     int GetLineTotalLen(int i) const;
@@ -144,6 +146,9 @@ public:
     // The number of steps SetRange cuts the range into (at least 1: a range shorter than its step
     // is one step long), or 0 when the range cannot be drawn or held.
     static std::int64_t RangeSteps(std::int64_t start, std::int64_t stop, std::int64_t step);
+    // Where a range cut into `steps` (as RangeSteps answered) ends: start + steps x step, worked
+    // out without leaving 64 bits on the way.
+    static std::int64_t RangeStop(std::int64_t start, std::int64_t steps, std::int64_t step);
 
     // --- hit statistics ---
     void AddHitRound();
@@ -190,7 +195,9 @@ private:
     bool ValidLine(int i) const { return i >= 0 && i < GetLinesCount(); }
     TmyGraphLine2& Line(int i) { return *lines_[static_cast<std::size_t>(i)]; }
     const TmyGraphLine2& Line(int i) const { return *lines_[static_cast<std::size_t>(i)]; }
-    std::int64_t StepCount() const { return (stop_ - start_) / step_; }
+    // Stop - Start: up to 2^63 Hz, one more than 64 signed bits hold.
+    __int128 Span() const { return static_cast<__int128>(stop_) - start_; }
+    std::int64_t StepCount() const { return static_cast<std::int64_t>(Span() / step_); }
     // The step of any frequency, however far from the range (worked out in 128 bits, held to 64).
     std::int64_t StepOf(std::int64_t freq) const;
     // Virtual-plot pixel of a frequency or step (64-bit: the virtual plot is W x Zoom wide).

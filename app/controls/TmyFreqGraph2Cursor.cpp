@@ -47,7 +47,7 @@ void TmyFreqGraph2::HandleMouse(int imageX, TShiftState shift) {
             if (v > best) best = v, step = n;
         }
     }
-    cursorFreq_ = start_ + step * step_;
+    cursorFreq_ = GetFreq(step);
     cursorIndex_ = step;
     if (visiTune_) {
         if (cursorX_ != -1) DrawCursorLine(cursorX_);

@@ -53,15 +53,15 @@ int ScaleLabels(double lo, double hi, double grid, int plotH) {
 
 std::int64_t TmyFreqGraph2::FreqToVirtual(std::int64_t freq) const {
     if (stop_ <= start_) return 0;
-    const __int128 v = (static_cast<__int128>(freq) - start_) * plotW_ * zoom_ / (stop_ - start_);
+    const __int128 v = (static_cast<__int128>(freq) - start_) * plotW_ * zoom_ / Span();
     return static_cast<std::int64_t>(v);
 }
 
 std::int64_t TmyFreqGraph2::IndexToVirtual(std::int64_t n, bool centre) const {
     if (stop_ <= start_) return 0;
     __int128 v = static_cast<__int128>(n) * step_ * plotW_ * zoom_;
-    if (centre) v += (stop_ - start_) / 2;
-    return static_cast<std::int64_t>(v / (stop_ - start_));
+    if (centre) v += Span() / 2;
+    return static_cast<std::int64_t>(v / Span());
 }
 
 int TmyFreqGraph2::Freq2Pix(std::int64_t freq) const {
@@ -75,7 +75,7 @@ int TmyFreqGraph2::Index2Pix(std::int64_t n, bool centre) const {
 std::int64_t TmyFreqGraph2::Pix2Freq(int x, bool centre) const {
     const __int128 width = static_cast<__int128>(plotW_) * zoom_;
     if (width <= 0 || step_ < 1) return start_;
-    __int128 v = (static_cast<__int128>(x) + scrollPos_) * (stop_ - start_) / width;
+    __int128 v = (static_cast<__int128>(x) + scrollPos_) * Span() / width;
     if (centre) v += step_ / 2;
     return static_cast<std::int64_t>(start_ + v - v % step_);
 }
@@ -131,7 +131,9 @@ void TmyFreqGraph2::GetFontSizes() {
         return;
 
     // Frequency grid: as fine as the labels allow, on a 1-2-5 sequence.
-    const std::int64_t span = Pix2Freq(plotW_, true) - Pix2Freq(0, true);
+    // The view spans up to 2^63 Hz, one more than 64 signed bits hold: held to their largest.
+    const std::int64_t span = static_cast<std::int64_t>(
+        std::min<__int128>(static_cast<__int128>(Pix2Freq(plotW_, true)) - Pix2Freq(0, true), INT64_MAX));
     auto spacingFor = [&](int decimals) {
         const int w = c.TextWidth(FormatFloat(static_cast<double>(stop_) * 1e-6, decimals, decimals));
         return std::max(1, w * 5 / 3);
@@ -143,11 +145,13 @@ void TmyFreqGraph2::GetFontSizes() {
         if (span / g >= plotW_ / labelSpacing_) break;
         g /= 10;
     }
-    g = std::max<std::int64_t>(g, 1);
     labelSpacing_ = std::max(labelSpacing_, 1);
-    if (span / g > plotW_ / labelSpacing_) g *= 2;
-    if (span / g > plotW_ / labelSpacing_) g = g * 5 / 2;
-    if (span / g > plotW_ / labelSpacing_) g *= 2;
+    // In 128 bits: from 10^18 the 1-2-5 steps leave 64 bits; one label across the view will do.
+    __int128 grid = std::max<std::int64_t>(g, 1);
+    if (span / grid > plotW_ / labelSpacing_) grid *= 2;
+    if (span / grid > plotW_ / labelSpacing_) grid = grid * 5 / 2;
+    if (span / grid > plotW_ / labelSpacing_) grid *= 2;
+    g = static_cast<std::int64_t>(std::min<__int128>(grid, __int128{5} * Pow10(18)));
     int zeros = 0;
     for (std::int64_t v = g; zeros < 6 && v % 10 == 0; v /= 10) ++zeros;
     labelDecimals_ = 6 - zeros;

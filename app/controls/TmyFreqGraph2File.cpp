@@ -1,10 +1,11 @@
 // The spectrum graph's file (its range and all its lines, byte for byte as GraphFileFormat.h
 // lays it out) and printing.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <istream>
 
 #include "app/controls/GraphFileFormat.h"
 #include "app/controls/TmyFreqGraph2.h"
@@ -15,7 +16,6 @@ namespace lxq {
 
 namespace {
 
-
 // A file whose records disagree with its own range, or that ends early, is refused whole.
 struct LoadedGraph {
     GraphFileHeader header{};
@@ -23,39 +23,41 @@ struct LoadedGraph {
     std::vector<std::vector<std::int16_t>> samples;
 };
 
-bool ParseGraphFile(const std::vector<char>& bytes, LoadedGraph& out) {
-    std::size_t at = 0;
-    auto take = [&](void* dst, std::size_t n) {
-        if (bytes.size() - at < n) return false;
-        std::memcpy(dst, bytes.data() + at, n);
-        at += n;
-        return true;
-    };
+// Reads exactly n bytes, or answers false at the end of the file or on an error.
+bool ReadExactly(std::istream& in, void* to, std::size_t n) {
+    in.read(static_cast<char*>(to), static_cast<std::streamsize>(n));
+    return static_cast<std::size_t>(in.gcount()) == n;
+}
+
+// The header first, checked before anything else is read, then only what it announces: a file
+// that is not a graph (a device, a huge file) costs one header's read, and a forged one no more
+// memory than its samples are long.
+bool ReadGraphFile(std::istream& in, LoadedGraph& out) {
     GraphFileHeader& h = out.header;
-    if (!take(h.signature, sizeof h.signature)) return false;
+    if (!ReadExactly(in, &h, sizeof h)) return false;
     if (std::memcmp(h.signature, kGraphFileSignature, sizeof h.signature) != 0) return false;
-    if (!take(&h.lineCount, sizeof h.lineCount)) return false;
     if (h.lineCount < 0 || h.lineCount > kGraphFileMaxLines) return false;
-    if (!take(&h.start, sizeof h.start + sizeof h.stop + sizeof h.step + sizeof h.callerBlock))
-        return false;
     // The range the graph can take, cut into whole steps as the graph saves it.
     const std::int64_t steps = TmyFreqGraph2::RangeSteps(h.start, h.stop, h.step);
-    if (steps == 0 || h.start + steps * h.step != h.stop) return false;
+    if (steps == 0 || TmyFreqGraph2::RangeStop(h.start, steps, h.step) != h.stop) return false;
     out.records.resize(static_cast<std::size_t>(h.lineCount));
     for (GraphFileLine& r : out.records) {
-        if (!take(&r, sizeof r)) return false;
+        if (!ReadExactly(in, &r, sizeof r)) return false;
         if (r.lineType > 4 || r.capacity != steps + 1 || r.filled < 0 || r.filled > r.capacity + 1)
             return false;
     }
-    // The samples must be in the file before room is made for them: a forged capacity must not
-    // cost more memory than the file's own size.
-    std::size_t sampleBytes = 0;
-    for (const GraphFileLine& r : out.records)
-        sampleBytes += (static_cast<std::size_t>(r.capacity) + 1) * sizeof(std::int16_t);
-    if (sampleBytes > bytes.size() - at) return false;
+    // Each line's samples grow as they are read, a bounded piece at a time: a capacity that the
+    // file does not hold costs no more memory than the file's own size.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
     for (const GraphFileLine& r : out.records) {
-        std::vector<std::int16_t>& s = out.samples.emplace_back(static_cast<std::size_t>(r.capacity) + 1);
-        if (!take(s.data(), s.size() * sizeof(std::int16_t))) return false;
+        const std::size_t count = static_cast<std::size_t>(r.capacity) + 1;
+        std::vector<std::int16_t>& s = out.samples.emplace_back();
+        while (s.size() < count) {
+            const std::size_t have = s.size();
+            const std::size_t piece = std::min(kPiece, count - have);
+            s.resize(have + piece);
+            if (!ReadExactly(in, s.data() + have, piece * sizeof(std::int16_t))) return false;
+        }
     }
     return true;
 }
@@ -96,9 +98,8 @@ int TmyFreqGraph2::SaveToFile(const std::string& fileName,
 int TmyFreqGraph2::LoadFromFile(const std::string& fileName, std::uint8_t (&callerBlock)[32]) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return 0;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     LoadedGraph g;
-    if (!ParseGraphFile(bytes, g)) return 0;
+    if (!ReadGraphFile(in, g)) return 0;
     std::memcpy(callerBlock, g.header.callerBlock, sizeof callerBlock);
     ClearGraph();
     SetRange(g.header.start, g.header.stop, g.header.step);

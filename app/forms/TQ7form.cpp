@@ -578,7 +578,8 @@ void TQ7form::FormKeyUp(TObject*, std::uint16_t& key, TShiftState) {
         for (TstSpeedButton* b : {stSpeedButton47, stSpeedButton48, stSpeedButton49, stSpeedButton50})
             if (b->Tag() == static_cast<std::intptr_t>(multiplier_)) b->SetDown(true);
     }
-    if (key == plat::win::VK_CONTROL) stPanel4->SetEnabled(true);
+    // Back as the locks have them: the frequency lock keeps the multipliers off.
+    if (key == plat::win::VK_CONTROL) stPanel4->SetEnabled(TuningAllowed());
 }
 
 void TQ7form::HintTimerTimer(TObject*) {

@@ -463,6 +463,9 @@ public:
     // Set when a sweep step or the demodulator's squelch report wants the idle loop to go on;
     // shared with the idle loop and the scanner.
     bool SquelchedInfoArrived = false;
+    // The demodulator's squelch verdict as the debug log last told it (flags and squelched; -1:
+    // none yet): it comes some 60 times a second, and only a change is worth a line.
+    std::int64_t loggedSquelchedInfo_ = -1;
     void stSpeedButton30Click(plat::comp::TObject* sender);
     void stSpeedButton31Click(plat::comp::TObject* sender);
     void stSpeedButton32Click(plat::comp::TObject* sender);

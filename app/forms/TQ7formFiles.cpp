@@ -271,6 +271,15 @@ void TQ7form::WriteSettings() {
 
 namespace {
 
+// What a user is told of the damaged records a file was read without, one or many, and where the
+// file as it was is kept (copy; empty: nowhere).
+std::string SkippedRecordsText(std::size_t damaged, const std::string& record, const std::string& path,
+                               const std::string& copy) {
+    const bool one = damaged == 1;
+    return std::to_string(damaged) + " " + record + (one ? "" : "s") + " in " + path +
+           (one ? " was skipped." : " were skipped.") + (copy.empty() ? "" : "\nThe file as it was is kept as " + copy + ".");
+}
+
 // A file with damaged records is kept aside before the program's next save replaces it.
 std::string KeepDamaged(const std::string& path) {
     const std::string copy = path + ".damaged";
@@ -293,11 +302,7 @@ void TQ7form::LoadMemoryFile() {
     } else {
         memories_ = std::move(content->list);
         if (content->damaged > 0) {
-            const std::string copy = KeepDamaged(memoryFile_);
-            const bool one = content->damaged == 1;
-            Warn(std::to_string(content->damaged) + (one ? " damaged memory record in " : " damaged memory records in ") +
-                 memoryFile_ + (one ? " was skipped." : " were skipped.") +
-                 (copy.empty() ? "" : "\nThe file as it was is kept as " + copy + "."));
+            Warn(SkippedRecordsText(content->damaged, "damaged memory record", memoryFile_, KeepDamaged(memoryFile_)));
         }
     }
     RebuildSortedMemories();
@@ -320,9 +325,7 @@ std::vector<R> LoadRecords(const std::string& path, const std::function<void(con
     }
     if (!content) return {};
     if (content->damaged > 0) {
-        const std::string copy = KeepDamaged(path);
-        warn(std::to_string(content->damaged) + " damaged records in " + path + " were skipped." +
-             (copy.empty() ? "" : "\nThe file as it was is kept as " + copy + "."));
+        warn(SkippedRecordsText(content->damaged, "damaged record", path, KeepDamaged(path)));
     }
     return std::move(content->records);
 }

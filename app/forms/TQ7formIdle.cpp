@@ -74,8 +74,12 @@ void TQ7form::ApplicationEvents1Idle(TObject*, bool& done) {
 }
 
 void TQ7form::Q7SquelchedInfo(TObject*) {
-    DebugLog("SQUELCHEDINFO from the demodulator, flags=" + std::to_string(Q7->OpenConditions()) +
-             ", squelched=" + std::to_string(Q7->GetSquelched() ? 1 : 0));
+    const std::int64_t verdict = std::int64_t{Q7->OpenConditions()} * 2 + (Q7->GetSquelched() ? 1 : 0);
+    if (verdict != loggedSquelchedInfo_) {
+        loggedSquelchedInfo_ = verdict;
+        DebugLog("SQUELCHEDINFO from the demodulator, flags=" + std::to_string(Q7->OpenConditions()) +
+                 ", squelched=" + std::to_string(Q7->GetSquelched() ? 1 : 0));
+    }
     if (HandleAllocated()) plat::win::PostMessage(Handle(), WM_Q7_WAKE, 0, 0);
     SquelchedInfoArrived = true;
 }

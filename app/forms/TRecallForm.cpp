@@ -252,7 +252,7 @@ void TRecallForm::ListBox1MouseDown(TObject*, TMouseButton button, TShiftState, 
 
 // --- hint, sorting, buttons --------------------------------------------------------------------
 
-void TRecallForm::ListBox1MouseMove(TObject*, TShiftState, int, int y) {
+void TRecallForm::ListBox1MouseMove(TObject*, TShiftState, int x, int y) {
     const int row = y / kRowHeight + ListBox1->TopIndex();
     if (row == hintRow_) return;
     Application().CancelHint();
@@ -261,6 +261,9 @@ void TRecallForm::ListBox1MouseMove(TObject*, TShiftState, int, int y) {
     if (list_ && row >= 0 && row < static_cast<int>(list_->size()))
         hint = GroupsHint((*list_)[static_cast<std::size_t>(row)]->groups);
     ListBox1->SetHint(hint);
+    // Still over the list: the new row's hint shows after its pause, as the first one did when the
+    // pointer came in.
+    Application().ActivateHint(ListBox1->ClientToScreen({x, y}));
 }
 
 void TRecallForm::SetSortColumn(int key) {

@@ -160,6 +160,20 @@ void TApplication::TrackHint(const win::Msg& msg) {
     }
     hintCursor_ = {msg.pt.x, msg.pt.y};
     if (under == hintControl_) return;
+    StartHintOf(under);
+}
+
+void TApplication::ActivateHint(TPoint screen) {
+    TControl* under = nullptr;
+    if (TWinControl* window = TWinControl::FindControl(win::WindowFromPoint({screen.x, screen.y}))) {
+        under = window;
+        if (TControl* child = window->ControlAtPos(window->ScreenToClient(screen), true)) under = child;
+    }
+    hintCursor_ = screen;
+    StartHintOf(under);
+}
+
+void TApplication::StartHintOf(TControl* under) {
     // A new control under the mouse: whatever showed goes, and its own hint waits its pause.
     if (hintControl_) RemoveFreeNotification(hintControl_);
     hintControl_ = under;

@@ -86,6 +86,10 @@ public:
     // The hint window while a hint shows, else null.
     THintWindow* ActiveHint() const;
     void CancelHint();
+    // The hint of the control under a screen point shows after its pause, as when the mouse has
+    // just come to it: a control whose hint depends on the place under the mouse (a row of a
+    // list) changed it.
+    void ActivateHint(TPoint screen);
 
     // Every form alive, in the order they were made.
     const std::vector<TCustomForm*>& Forms() const { return forms_; }
@@ -102,6 +106,7 @@ private:
     bool DoIdle();
     bool DoMessage(win::Msg& msg);
     void TrackHint(const win::Msg& msg);
+    void StartHintOf(TControl* under);
     // Every set of handlers: the application's own first, then each events component's.
     std::vector<TApplicationHandlers*> AllHandlers();
     void HintTimerFired();

@@ -10,19 +10,27 @@
 
 namespace plat::win {
 
-BackendKind StartBackend(bool preferDisplay, std::string* error) {
+std::optional<BackendKind> StartBackend(bool preferDisplay, std::string* error) {
     auto& ws = WindowSystem::Instance();
     const char* asked = std::getenv("LXQ_WIN_BACKEND");
     const char* display = std::getenv("DISPLAY");
     bool wantX11 = preferDisplay && display && *display;
-    if (asked && std::strcmp(asked, "x11") == 0) wantX11 = true;
-    if (asked && std::strcmp(asked, "headless") == 0) wantX11 = false;
+    if (asked && *asked) {
+        if (std::strcmp(asked, "x11") == 0) {
+            wantX11 = true;
+        } else if (std::strcmp(asked, "headless") == 0) {
+            wantX11 = false;
+        } else {
+            if (error) *error = "no window back end is called \"" + std::string(asked) + "\" (x11 or headless)";
+            return std::nullopt;
+        }
+    }
     if (!wantX11) {
         if (CurrentBackendKind() != BackendKind::Headless) ws.SetBackend(std::make_unique<HeadlessBackend>());
         return BackendKind::Headless;
     }
     auto x11 = X11Backend::Open(display ? display : "", error);
-    if (!x11) return CurrentBackendKind();
+    if (!x11) return std::nullopt;
     X11Backend* raw = x11.get();
     ws.SetBackend(std::move(x11));
     // Windows made before the choice appear now.

@@ -18,21 +18,19 @@ struct Layer {
     std::optional<gdi::Region> shape;
 };
 
-// Shown, not minimised top-level windows from the bottom up, top-most ones last.
+// Shown, not minimised top-level windows from the bottom up, as the screen stacks them.
 std::vector<Layer> LayersBottomUp() {
     auto& ws = WindowSystem::Instance();
     std::lock_guard lock(ws.Mutex());
-    std::vector<Layer> normal;
-    std::vector<Layer> topmost;
-    for (Hwnd h : ws.TopLevels()) {
+    std::vector<Layer> layers;
+    for (Hwnd h : ws.StackingOrderLocked()) {
         auto w = ws.Windows().Find(h);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE)) continue;
         auto surface = ws.Surfaces().Find(h);
         if (!surface) continue;
-        (w->exStyle & WS_EX_TOPMOST ? topmost : normal).push_back({surface, w->rect, w->shape});
+        layers.push_back({surface, w->rect, w->shape});
     }
-    normal.insert(normal.end(), topmost.begin(), topmost.end());
-    return normal;
+    return layers;
 }
 
 void DrawCaret(gdi::DC& dc, Point windowOriginOnTarget) {

@@ -306,16 +306,11 @@ bool IsWindowUncovered(Hwnd hwnd) {
     auto topWindow = ws.Windows().Find(top);
     if (!topWindow) return false;
     visible = visible.Offset(topWindow->rect.left, topWindow->rect.top);
-    const bool topmost = (topWindow->exStyle & WS_EX_TOPMOST) != 0;
-    const std::vector<Hwnd>& levels = ws.TopLevels(); // bottom first
-    const auto self = std::find(levels.begin(), levels.end(), top);
-    for (auto it = levels.begin(); it != levels.end() && !visible.IsEmpty(); ++it) {
-        if (*it == top) continue;
+    const std::vector<Hwnd> order = ws.StackingOrderLocked(); // bottom first
+    const auto self = std::find(order.begin(), order.end(), top);
+    for (auto it = self == order.end() ? self : self + 1; it != order.end() && !visible.IsEmpty(); ++it) {
         auto other = ws.Windows().Find(*it);
         if (!other || !ws.IsVisibleLocked(*other) || (other->style & WS_MINIMIZE)) continue;
-        const bool otherTopmost = (other->exStyle & WS_EX_TOPMOST) != 0;
-        const bool above = otherTopmost != topmost ? otherTopmost : it > self;
-        if (!above) continue;
         gdi::Region covered(other->rect);
         if (other->shape) covered = covered.Intersect(other->shape->Offset(other->rect.left, other->rect.top));
         visible = visible.Subtract(covered);

@@ -168,20 +168,16 @@ gdi::Region WindowSystem::VisibleRegionLocked(const Window& w, bool clientOnly) 
 }
 
 Hwnd WindowSystem::WindowFromPointLocked(Point screen) {
-    // Top-most windows are above the others; within each group the end of the list is on top.
-    auto hitTop = [&](bool topmost) -> Hwnd {
-        for (auto it = topLevels_.rbegin(); it != topLevels_.rend(); ++it) {
-            auto w = windows_.Find(*it);
-            if (!w || !IsVisibleLocked(*w) || ((w->exStyle & WS_EX_TOPMOST) != 0) != topmost) continue;
-            if (w->style & WS_MINIMIZE) continue; // minimised windows are not on the screen
-            if (w->rect.Contains(screen) &&
-                (!w->shape || w->shape->Contains(Point{screen.x - w->rect.left, screen.y - w->rect.top})))
-                return *it;
-        }
-        return 0;
-    };
-    Hwnd hit = hitTop(true);
-    if (!hit) hit = hitTop(false);
+    Hwnd hit = 0;
+    const std::vector<Hwnd> order = StackingOrderLocked();
+    for (auto it = order.rbegin(); it != order.rend() && !hit; ++it) {
+        auto w = windows_.Find(*it);
+        if (!w || !IsVisibleLocked(*w)) continue;
+        if (w->style & WS_MINIMIZE) continue; // minimised windows are not on the screen
+        if (w->rect.Contains(screen) &&
+            (!w->shape || w->shape->Contains(Point{screen.x - w->rect.left, screen.y - w->rect.top})))
+            hit = *it;
+    }
     if (!hit) return 0;
     for (;;) {
         auto w = windows_.Find(hit);

@@ -74,6 +74,15 @@ public:
     // The deepest shown window under a screen point; disabled child windows let it through to
     // their parent.
     Hwnd WindowFromPointLocked(Point screen);
+    // The top-level windows as the screen stacks them, bottom first: the top-most layer above the
+    // other, each owned window above its owner and in its owner's layer, at any depth of
+    // ownership; otherwise as the z-order list has them. Every view of the stacking (hit testing,
+    // the screen, the display's own windows) takes it from here.
+    std::vector<Hwnd> StackingOrderLocked();
+    // In the top-most layer: top-most itself, or owned, at any depth, by a top-most window.
+    bool InTopmostLayerLocked(const Window& w);
+    // The top-level window of a window's owner (0: none).
+    Hwnd OwnerTopLevelLocked(const Window& w);
 
     std::shared_ptr<Window> Find(Hwnd hwnd);
     // The calling thread's queue, made on first use.

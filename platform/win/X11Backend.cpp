@@ -211,6 +211,26 @@ void FlushDirty(X11Backend::Impl& x) {
     XFlush(x.display);
 }
 
+// The window system's stacking of the top-level windows, top first. Taken before the back end's
+// lock: the window system's lock comes first.
+std::vector<std::uint32_t> StackingTopFirst() {
+    auto& ws = WindowSystem::Instance();
+    std::lock_guard lock(ws.Mutex());
+    std::vector<std::uint32_t> order = ws.StackingOrderLocked();
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// Stacks our X windows as the window system has them (top first), above every other window.
+void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
+    std::vector<::Window> stack;
+    for (std::uint32_t h : topFirst)
+        if (auto it = x.windows.find(h); it != x.windows.end()) stack.push_back(it->second);
+    if (stack.empty()) return;
+    XRaiseWindow(x.display, stack.front());
+    if (stack.size() > 1) XRestackWindows(x.display, stack.data(), static_cast<int>(stack.size()));
+}
+
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     std::uint32_t hwnd = 0;
     {
@@ -373,9 +393,9 @@ void X11Backend::SurfaceChanged(std::uint32_t topLevel, const gdi::Rect& area) {
 void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     Rect rect;
     std::uint32_t style = 0;
-    std::uint32_t exStyle = 0;
     Hwnd owner = 0;
     std::string title;
+    const std::vector<std::uint32_t> order = StackingTopFirst();
     {
         auto& ws = WindowSystem::Instance();
         std::lock_guard lock(ws.Mutex());
@@ -383,7 +403,6 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         if (!w || w->parent || w->messageOnly) return;
         rect = w->rect;
         style = w->style;
-        exStyle = w->exStyle;
         // The owner's top-level window: an owner embedded in another window has no X window.
         owner = w->owner ? ws.TopLevelOfLocked(w->owner) : 0;
         title = w->text;
@@ -430,31 +449,17 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         XIconifyWindow(d, xw, impl_->screen);
     } else {
         XMapWindow(d, xw);
-        if (exStyle & WS_EX_TOPMOST) XRaiseWindow(d, xw);
+        // Mapped on top of everything, or made top-most or not: back into the window system's order.
+        Restack(*impl_, order);
         Present(*impl_, topLevel);
     }
     XFlush(d);
 }
 
 void X11Backend::TopLevelRaised(std::uint32_t) {
-    // Top first: the top-most group, then the others, each from the end of the list.
-    std::vector<std::uint32_t> order;
-    {
-        auto& ws = WindowSystem::Instance();
-        std::lock_guard lock(ws.Mutex());
-        const std::vector<Hwnd>& levels = ws.TopLevels();
-        for (bool topmost : {true, false})
-            for (auto it = levels.rbegin(); it != levels.rend(); ++it)
-                if (auto w = ws.Windows().Find(*it); w && ((w->exStyle & WS_EX_TOPMOST) != 0) == topmost)
-                    order.push_back(*it);
-    }
+    const std::vector<std::uint32_t> order = StackingTopFirst();
     std::lock_guard lock(impl_->mutex);
-    std::vector<::Window> stack;
-    for (std::uint32_t h : order)
-        if (auto it = impl_->windows.find(h); it != impl_->windows.end()) stack.push_back(it->second);
-    if (stack.empty()) return;
-    XRaiseWindow(impl_->display, stack.front());
-    if (stack.size() > 1) XRestackWindows(impl_->display, stack.data(), static_cast<int>(stack.size()));
+    Restack(*impl_, order);
     XFlush(impl_->display);
 }
 

@@ -188,6 +188,12 @@ TEST_F(FreqGraphFileTest, BadFilesLeaveTheGraphAsItWas) {
     const std::vector<char> top = headerAlone(highest - 1'000'000'000'000'000, highest - 1'000, 999'999'999'999);
     const std::vector<char> bottom = headerAlone(lowest, lowest + 1'000, 10);
     const std::vector<char> twoGigasteps = headerAlone(0, INT32_MAX - 3, 1);
+    // Only the header, consistent in itself, at and beyond the ends of the frequencies the graph
+    // takes (+-2^62 Hz): 2^63 steps of 1 Hz, and an end 1 Hz beyond either limit.
+    constexpr std::int64_t kLimit = TmyFreqGraph2::kFrequencyLimit;
+    const std::vector<char> widestInHertz = headerAlone(-kLimit, kLimit, 1);
+    const std::vector<char> belowTheLimit = headerAlone(-kLimit - 1, kLimit - 1, kLimit);
+    const std::vector<char> aboveTheLimit = headerAlone(-kLimit + 1, kLimit + 1, kLimit);
     std::vector<char> signature = bytes;
     signature[3] = 's';
     const std::vector<Case> cases = {
@@ -205,6 +211,9 @@ TEST_F(FreqGraphFileTest, BadFilesLeaveTheGraphAsItWas) {
         {"header alone, 1000 steps ending 1000 Hz below 2^63", top},
         {"header alone, 100 steps from -2^63", bottom},
         {"header alone, 2^31 - 3 steps of 1 Hz", twoGigasteps},
+        {"header alone, -2^62..2^62 in steps of 1 Hz", widestInHertz},
+        {"header alone, from 1 Hz below -2^62", belowTheLimit},
+        {"header alone, to 1 Hz above 2^62", aboveTheLimit},
     };
     graph_->SetRange(0, 500, 10);
     graph_->AddGraphLine("Keep", "dBm", 0xFF, LT::normal);
@@ -220,6 +229,73 @@ TEST_F(FreqGraphFileTest, BadFilesLeaveTheGraphAsItWas) {
     }
     std::uint8_t back[32] = {};
     EXPECT_EQ(graph_->LoadFromFile((dir_ / "missing.q7s").string(), back), 0);
+}
+
+// Ranges at the ends of what the graph takes come back as they were saved, lines and all; the
+// widest spans 2^63 Hz, one more than a signed 64-bit difference holds.
+TEST_F(FreqGraphFileTest, RangesAtTheEdgesComeBackWhole) {
+    constexpr std::int64_t kLimit = TmyFreqGraph2::kFrequencyLimit;
+    struct Case {
+        std::int64_t start, stop, step;
+        int capacity;
+    };
+    const Case cases[] = {
+        {-kLimit, kLimit, kLimit, 3},
+        {-kLimit, kLimit, kLimit / 1024, 2049},
+        {-kLimit, -kLimit + 1'000, 100, 11},
+        {kLimit - 1'000, kLimit, 100, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        ASSERT_TRUE(graph_->SetRange(c.start, c.stop, c.step));
+        AddScopeLines();
+        graph_->AddSample(3, -42, false);
+        const fs::path file = dir_ / "edge.q7s";
+        ASSERT_EQ(graph_->SaveToFile(file.string(), block_), 1);
+        graph_->SetRange(88'000'000, 108'000'000, 1'000);
+        std::uint8_t back[32] = {};
+        ASSERT_EQ(graph_->LoadFromFile(file.string(), back), 1);
+        EXPECT_EQ(graph_->Start(), c.start);
+        EXPECT_EQ(graph_->Stop(), c.stop);
+        EXPECT_EQ(graph_->Step(), c.step);
+        ASSERT_EQ(graph_->GetLinesCount(), 6);
+        EXPECT_EQ(graph_->GetLineTotalLen(0), c.capacity);
+        EXPECT_EQ(graph_->GetSampleIndex(3, 0), -42);
+    }
+}
+
+// What the process has read from files so far (0 where the kernel does not count it).
+std::uint64_t BytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A device that never ends and a 300 MB file of zeros are no graphs: refused on their first 82
+// bytes, without reading on.
+TEST_F(FreqGraphFileTest, FilesThatAreNoGraphsAreRefusedOnTheirHeader) {
+    const fs::path zeros = dir_ / "zeros.q7s";
+    {
+        // Sparse: it reads as zeros and takes no room on the disk.
+        std::ofstream(zeros, std::ios::binary).put('\0');
+        fs::resize_file(zeros, 300u << 20);
+    }
+    graph_->SetRange(0, 500, 10);
+    graph_->AddGraphLine("Keep", "dBm", 0xFF, LT::normal);
+    for (const fs::path& file : {fs::path("/dev/zero"), zeros}) {
+        SCOPED_TRACE(file.string());
+        const std::uint64_t before = BytesReadByThisProcess();
+        std::uint8_t back[32] = {};
+        EXPECT_EQ(graph_->LoadFromFile(file.string(), back), 0);
+        if (before != 0) {
+            EXPECT_LT(BytesReadByThisProcess() - before, 1u << 20) << "read on past the header";
+        }
+        EXPECT_EQ(graph_->Stop(), 500);
+        EXPECT_EQ(graph_->GetLinesCount(), 1);
+    }
 }
 
 TEST_F(FreqGraphFileTest, ARangeWiderThanSixtyFourBitsIsRefusedAndTheHitsGoOn) {

@@ -61,6 +61,15 @@ TEST_F(FreqGraphTest, RangesAreCutIntoWholeSteps) {
         {kLimit - 1'000, kLimit, 100, true, kLimit, 11},
         {-kLimit, -kLimit + 1'000, 100, true, -kLimit + 1'000, 11},
         {0, 10, kLimit, true, kLimit, 2},
+        // The widest range, 2^63 Hz from end to end (one more than a signed 64-bit difference
+        // holds), in whole steps; in one-hertz steps too many to hold; and an end beyond the limit.
+        {-kLimit, kLimit, kLimit, true, kLimit, 3},
+        {-kLimit, kLimit, kLimit / 4, true, kLimit, 9},
+        {-kLimit, kLimit, kTop, true, kLimit - 1, 2}, // one step, shorter than the span
+        {-kLimit, kLimit, 1, false, 108'000'000, 20'001},
+        {-kLimit - 1, kLimit - 1, kLimit, false, 108'000'000, 20'001},
+        {-kLimit + 1, kLimit + 1, kLimit, false, 108'000'000, 20'001},
+        {kBottom, kTop, kLimit, false, 108'000'000, 20'001},
     };
     for (const Case& c : cases) {
         graph_->SetRange(88'000'000, 108'000'000, 1'000);
@@ -72,6 +81,12 @@ TEST_F(FreqGraphTest, RangesAreCutIntoWholeSteps) {
         if (c.ok) {
             EXPECT_EQ(graph_->GetLinesCount(), 0) << "a new range starts with no lines";
             graph_->AddGraphLine("L", "dBm", 0xFF, LT::normal);
+            // Its last step is the stop, holds a value and is drawn at the plot's right edge.
+            EXPECT_EQ(graph_->GetFreq(c.capacity - 1), c.stopAfter);
+            EXPECT_EQ(graph_->SetSample(0, graph_->Start(), -60, false), 0);
+            graph_->SetMarkerFreq(c.stopAfter);
+            EXPECT_EQ(graph_->MarkerFreq(), c.stopAfter);
+            EXPECT_EQ(graph_->Freq2Pix(c.stopAfter), graph_->PlotWidth());
         } else {
             EXPECT_EQ(graph_->GetLineLen(0), 1) << "a refused range keeps the lines";
         }

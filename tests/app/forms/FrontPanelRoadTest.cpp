@@ -389,23 +389,43 @@ TEST_F(FrontPanel, SettingsAndMemoriesOutliveTheRun) {
     EXPECT_NE(again.str().find("Demodulator=Q745 Standard\r\n"), std::string::npos) << "kept through /sd";
 }
 
-TEST_F(FrontPanel, ADamagedMemoryFileIsReportedAndKept) {
+// One damaged record or several, in the memory file or a list file: said in so many words, and
+// the file kept as it was.
+TEST_F(FrontPanel, DamagedRecordsAreReportedAndTheFileKept) {
     const std::string folder = dir.Path() + "/Talvenor/Q745/";
     std::filesystem::create_directories(folder);
-    TMemoryRecord good = StoredChannel(1, 1'000'000);
+    const auto record = [](const TMemoryRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); };
     TMemoryRecord bad = StoredChannel(2, 2'000'000);
     bad.frequency = 3'000'000; // the checksum no longer matches
-    std::string bytes(reinterpret_cast<const char*>(&good), sizeof good);
-    bytes.append(reinterpret_cast<const char*>(&bad), sizeof bad);
-    std::ofstream(folder + "Q7memory.45m", std::ios::binary) << bytes;
-    StartPanel();
-    ASSERT_EQ(form->Memories().size(), 1u);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes[0].text.find("1 damaged memory record in "), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(" was skipped."), std::string::npos) << boxes[0].text;
-    std::stringstream kept;
-    kept << std::ifstream(folder + "Q7memory.45m.damaged", std::ios::binary).rdbuf();
-    EXPECT_EQ(kept.str(), bytes) << "the file as it was";
+    const std::string good = record(StoredChannel(1, 1'000'000));
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* told;
+        std::size_t memories;
+    } cases[] = {
+        {"Q7memory.45m", good + record(bad), "1 damaged memory record in ", 1},
+        {"Q7memory.45m", good + record(bad) + record(bad), "2 damaged memory records in ", 1},
+        {"autostep.45s", "cut", "1 damaged record in ", 0}, // a record cut short at the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + c.file, std::ios::binary) << c.bytes;
+        form.reset();
+        boxes.clear();
+        StartPanel();
+        EXPECT_EQ(form->Memories().size(), c.memories);
+        ASSERT_FALSE(boxes.empty());
+        const std::string& text = boxes[0].text;
+        EXPECT_EQ(text.find(c.told), 0u) << text;
+        const bool one = std::string(c.told).rfind("1 ", 0) == 0;
+        EXPECT_NE(text.find(std::string(c.file) + (one ? " was skipped." : " were skipped.")), std::string::npos) << text;
+        std::stringstream kept;
+        kept << std::ifstream(folder + c.file + ".damaged", std::ios::binary).rdbuf();
+        EXPECT_EQ(kept.str(), c.bytes) << "the file as it was";
+    }
 }
 
 TEST_F(FrontPanel, TheMemoryFileMenuAsksBeforeItReplacesOrClears) {

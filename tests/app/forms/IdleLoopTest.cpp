@@ -131,6 +131,22 @@ TEST_F(IdleLoop, SquelchInfoIsLoggedAndWakesTheLoop) {
     log << std::ifstream(form->DebugLogFile()).rdbuf();
     EXPECT_NE(log.str().find(": SQUELCHEDINFO from the demodulator, flags=0, squelched="), std::string::npos)
         << log.str();
+
+    // A second of reports, the verdict changing once: two lines, not sixty.
+    const auto lines = [&] {
+        std::ifstream in(form->DebugLogFile());
+        int count = 0;
+        for (std::string line; std::getline(in, line);) count += line.find("SQUELCHEDINFO from the demodulator") != std::string::npos;
+        return count;
+    };
+    const bool squelched = form->Q7->GetSquelched();
+    for (int i = 0; i < 60; ++i) {
+        if (i == 30) form->Q7->SetSquelched(!squelched);
+        form->SquelchedInfoArrived = false;
+        form->Q7SquelchedInfo(form->Q7);
+        EXPECT_TRUE(form->SquelchedInfoArrived) << "every report wakes the loop";
+    }
+    EXPECT_EQ(lines(), 2);
 }
 
 TEST_F(IdleLoop, MinimizeAndRestoreReachThePlugInHost) {

@@ -35,6 +35,7 @@
 #include "platform/components/TApplication.h"
 #include "platform/components/TBitmap.h"
 #include "platform/components/TButton.h"
+#include "platform/components/THintWindow.h"
 #include "platform/components/TLabel.h"
 #include "platform/components/TMenuItem.h"
 #include "platform/components/TMessageForm.h"
@@ -569,6 +570,37 @@ TEST_F(MemoryDialogs, TheGroupHintNamesTheGroupsOfTheRowUnderThePointer) {
     EXPECT_EQ(recall.ListBox1->Hint(), "Groups: 1 2 ");
     recall.ListBox1MouseMove(nullptr, 0, 10, TRecallForm::kRowHeight + 5);
     EXPECT_EQ(recall.ListBox1->Hint(), "") << "a row without groups has no hint";
+}
+
+// The pointer goes from row to row without leaving the list: each row's groups show in turn,
+// after the hint's pause, with no further move.
+TEST_F(MemoryDialogs, TheGroupHintFollowsThePointerFromRowToRow) {
+    StartPanel();
+    TMemoryRecord first = Channel(1, 1'000'000);
+    first.groups = 0x8000 | 0x4000;
+    Add(first);
+    TMemoryRecord second = Channel(2, 2'000'000);
+    second.groups = 0x0001;
+    Add(second);
+    TRecallForm& recall = *form->RecallForm;
+    recall.SetMemoryList(form->Memories());
+    recall.Show();
+    Application().ProcessMessages();
+    const auto hintAfterPause = [&](int row) {
+        const TPoint at = recall.ListBox1->ClientToScreen({20, row * TRecallForm::kRowHeight + 5});
+        plat::win::InjectMouseMove({at.x, at.y});
+        for (int i = 0; i < 5; ++i) {
+            Application().ProcessMessages();
+            clock.AdvanceMs(20);
+        }
+        Application().ProcessMessages();
+        const THintWindow* hint = Application().ActiveHint();
+        return hint ? hint->Caption() : std::string("(none)");
+    };
+    EXPECT_EQ(hintAfterPause(0), "Groups: 1 2 ");
+    EXPECT_EQ(hintAfterPause(1), "Groups: 16 ");
+    EXPECT_EQ(hintAfterPause(0), "Groups: 1 2 ");
+    recall.Hide();
 }
 
 TEST_F(MemoryDialogs, TheRecallListDrawsItsRows) {

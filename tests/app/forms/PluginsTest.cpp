@@ -25,6 +25,7 @@
 #include "app/receiver/RADIODEVCAPS.h"
 #include "app/forms/SystemMessageBoxes.h"
 #include "app/forms/TQ7form.h"
+#include "platform/win/VirtualKeys.h"
 #include "app/receiver/MainThread.h"
 #include "app/receiver/PackedFrequency.h"
 #include "app/receiver/TmyKVRserver.h"
@@ -590,8 +591,17 @@ TEST_F(PluginSide, TheFrequencyLockHoldsAgainstEveryTuningControl) {
     EXPECT_EQ(form->Q7->GetFreq(), tuned) << "the tuning pad's key";
     EXPECT_FALSE(form->myFrequencyEdit2->Enabled()) << "the step entry";
     EXPECT_FALSE(form->myUpDown1->Enabled()) << "the step spinner";
+    // Ctrl held and let go locks and frees the knob's multiplier buttons, but not past the lock.
+    std::uint16_t ctrl = plat::win::VK_CONTROL;
+    form->FormKeyDown(form.get(), ctrl, 0);
+    form->FormKeyUp(form.get(), ctrl, 0);
+    EXPECT_FALSE(form->stPanel4->Enabled()) << "Ctrl let go under the frequency lock";
 
     plugin.Call(0x4001, 0);
+    form->FormKeyDown(form.get(), ctrl, 0);
+    EXPECT_FALSE(form->stPanel4->Enabled()) << "held Ctrl locks them";
+    form->FormKeyUp(form.get(), ctrl, 0);
+    EXPECT_TRUE(form->stPanel4->Enabled()) << "the lock gone, Ctrl let go frees them";
     for (TmyUpDown* digit : digits) EXPECT_TRUE(digit->Enabled());
     EXPECT_TRUE(form->myTuningPad1->Enabled());
     EXPECT_TRUE(form->myFrequencyEdit2->Enabled());

@@ -222,6 +222,44 @@ TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwner) {
     DestroyWindow(main);
 }
 
+// A top-most owner takes the windows it owns into its layer, at every depth of ownership: over a
+// window that is not top-most they show, take the clicks and stay uncovered, however the owner
+// came to the top, even made top-most after them (which puts it at the end of the z-order list).
+TEST_F(WindowTest, OwnedWindowsShareTheirOwnersTopMostLayer) {
+    const Hwnd main = test::MakeTopLevel(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    const Hwnd plugin = test::MakeTopLevel(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+    const Hwnd direct = test::MakeTopLevel(10, 10, 40, 40, WS_POPUP | WS_VISIBLE, main);
+    const Hwnd viaPlugin = test::MakeTopLevel(60, 10, 40, 40, WS_POPUP | WS_VISIBLE, plugin);
+    ASSERT_EQ(SetParent(plugin, main), 0u);
+    const Hwnd ofOwned = test::MakeTopLevel(110, 10, 40, 40, WS_POPUP | WS_VISIBLE, direct);
+    const Hwnd later = test::MakeTopLevel(160, 10, 40, 40, WS_POPUP | WS_VISIBLE);
+    SetWindowLongPtr(later, GWLP_HWNDPARENT, static_cast<LParam>(main));
+    const Hwnd other = test::MakeTopLevel(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"made top-most", [&] { SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+        {"another window activated", [&] { SetActiveWindow(other); }},
+        {"activated", [&] { SetActiveWindow(main); }},
+        {"made top-most again", [&] { SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+    };
+    for (const auto& [how, step] : ways) {
+        step();
+        EXPECT_EQ(WindowFromPoint({250, 150}), main) << how << ": the top-most owner over the other window";
+        for (Hwnd owned : {direct, viaPlugin, ofOwned, later}) {
+            Rect r;
+            GetWindowRect(owned, &r);
+            EXPECT_EQ(WindowFromPoint({r.left + 5, r.top + 5}), owned) << how << " " << owned;
+            EXPECT_TRUE(IsWindowUncovered(owned)) << how << " " << owned;
+        }
+    }
+    // No longer top-most: the owned windows go with it, the other window above them all.
+    SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetActiveWindow(other);
+    for (Hwnd owned : {direct, viaPlugin, ofOwned, later}) EXPECT_FALSE(IsWindowUncovered(owned)) << owned;
+    EXPECT_EQ(WindowFromPoint({15, 15}), other);
+    DestroyWindow(other);
+    DestroyWindow(main);
+}
+
 TEST_F(WindowTest, StyleChangesAreAnnouncedAndMayBeAdjusted) {
     const Hwnd hwnd = test::MakeTopLevel();
     Recorder::Get().OnMessage(hwnd, [](Hwnd, std::uint32_t msg, WParam, LParam l) -> std::optional<LResult> {
