@@ -565,22 +565,10 @@ private:
     // Sends every setting the panel shows to the receiver, and the power given.
     void SendShownSettings(std::int32_t power);
     bool reopening_ = false; // the wake's reopen notice shows
-    // Calls into plug-ins under way. A plug-in may run the message loop inside one (while it
-    // waits for the receiver); a sleep or wake that came then would stop and unload it under its
-    // own call, and a close would close the receiver and unload it likewise. The last such event
-    // and a close are held, and handled once the outermost call has returned.
-    class PluginCall {
-    public:
-        explicit PluginCall(TQ7form& form) : form_(form) { ++form_.pluginCalls_; }
-        ~PluginCall() { form_.EndPluginCall(); }
-        PluginCall(const PluginCall&) = delete;
-        PluginCall& operator=(const PluginCall&) = delete;
-
-    private:
-        TQ7form& form_;
-    };
-    void EndPluginCall();
-    int pluginCalls_ = 0;
+    // A close request and the last power event that came during a call into plug-ins (the
+    // host counts its calls, TmyCustomKVRserver::PluginCall) are held, and handled once the
+    // outermost call has returned.
+    void PluginCallsEnded();
     std::uint32_t heldPowerEvent_ = 0; // 0: none
     bool closeHeld_ = false;
     bool retryChoice_ = false; // "Try again": start-up looks for receivers anew
@@ -669,12 +657,9 @@ private:
     ScanTimings scanTimings_;
     std::int32_t savedAGC_ = -1;
     std::int32_t savedMode_ = 0;
-    // The rest of what a scan changes of the user's settings (AGC and mode above), taken when a
-    // scan starts from idle or pause and brought back however the scan ends.
+    // The user's AFC (the AGC and mode above), taken when a scan starts from idle or pause and
+    // brought back however the scan ends.
     bool savedAfc_ = false;
-    std::int32_t savedBandwidth_ = 0;
-    SQUELCH_SETTINGS savedSquelch_{};
-    std::uint32_t savedSquelchBits_ = 0;
     // A step's readings that did not come from the receiver (a refused or failed request): the
     // step decides nothing and the pipeline starts again at the active channel.
     bool scanReadFailed_ = false;
@@ -689,7 +674,7 @@ private:
     void NewScanGeneration();
     std::uint32_t scanGeneration_ = 0;
     int scanReadsDue_ = 0;
-    void RestoreUserSettings(bool channelToo);
+    void RestoreUserSettings();
     std::int64_t holdDeadline_ = -1; // ms; -1 stopped, 0 running
     // The receiver's count of measured levels when the hold began: the signal held is judged
     // gone only on a level measured since (the tuning to it shows the channel pipelined next).
