@@ -248,8 +248,12 @@ void TQ7form::WakeTimerTimer(TObject*) {
     DiscForm->Timer1->SetEnabled(false);
     DiscForm->ReopenBySerial = false;
     if (result == kAsleepAgain) {
-        // Asleep again before the receiver came back: closed, and reopened after the next wake.
+        // Asleep again before the receiver came back: the reopen is undone whole, as the first
+        // sleep left things (the receiver closed, the plug-ins stopped and unloaded, the host
+        // bound to no receiver), so that the next wake loads and starts them as the first did.
+        const TmyCustomKVRserver::PluginCall undo(*KVR);
         if (Q7->Handle() != 0) Q7->Close();
+        KVR->SetReceiver(nullptr);
         return;
     }
     if (result != mrOk) {

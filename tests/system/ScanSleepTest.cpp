@@ -6,6 +6,8 @@
 // it ends as a stop would end it, and the receiver wakes with the user's settings, not the sweep's.
 // A memory scan over channels of different modes, slept at each moment of a step: it wakes on one
 // channel whole, its frequency, memory number, mode, bandwidth and squelch, and plays its tone.
+// And a sleep that ends the wake's wait for an unplugged receiver: the next wake starts the
+// demodulator as the first would, and it plays.
 
 #include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyIntEdit.h"
@@ -13,6 +15,7 @@
 #include "app/controls/TmyUpDown.h"
 #include "app/controls/TstAlignEdit.h"
 #include "app/controls/TstSpeedButton.h"
+#include "app/forms/TDiscForm.h"
 #include "platform/sys/Clock.h"
 #include "tests/system/FrontPanelRig.h"
 #include "app/forms/TMemoryRecord.h"
@@ -361,6 +364,44 @@ INSTANTIATE_TEST_SUITE_P(Moments, MemoryScanSleep,
                          ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
                                            SleepAt::BetweenTuneAndModeAdvancing, SleepAt::DuringTheHold),
                          MomentName);
+
+TEST_F(ScanSleep, ASleepDuringTheWakesReopenNoticeLeavesTheNextWakeToStartTheDemodulatorAgain) {
+    Start("usb", "noise -125\n"
+                 "station 145000000 -60 am tone=1000 depth=0.5\n",
+          {"/l"});
+    Mode("AM");
+    Tune(145'000'000);
+    Sleep();
+    ASSERT_EQ(Control({"unplug", "sim-usb0"}), 0) << "the receiver is unplugged while the computer sleeps";
+    // The wake waits for the receiver with its notice ("Receiver no longer connected."), and the
+    // computer goes to sleep again while it shows.
+    std::future<int> sleepAgain;
+    auto modal = form->RunModal;
+    form->RunModal = [&, modal](plat::comp::TCustomForm& f) {
+        if (&f == form->DiscForm && form->DiscForm->ReopenBySerial && !sleepAgain.valid())
+            sleepAgain = std::async(std::launch::async, [] { return Control({"sleep"}); });
+        return modal(f);
+    };
+    ASSERT_EQ(HostPower("wake"), 0);
+    Run(15000, [&] {
+        return sleepAgain.valid() && sleepAgain.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    ASSERT_TRUE(sleepAgain.valid()) << "the reopen notice showed";
+    ASSERT_EQ(sleepAgain.get(), 0) << "asleep again during it";
+    form->RunModal = modal;
+    ASSERT_FALSE(form->DiscForm->Visible());
+    ASSERT_NE(form->RestartList(), nullptr);
+    ASSERT_EQ(Control({"plug", "sim-usb", "sim-usb0"}), 0) << "plugged in again";
+    const std::int64_t asleep = PlayedFrames();
+    Wake();
+    Run(300);
+    for (const std::string& box : boxes) EXPECT_EQ(box.find("failed to start"), std::string::npos) << box;
+    EXPECT_TRUE(plat::win::IsWindow(form->EmbeddedDemodulator())) << "the demodulator's panel is back";
+    EXPECT_EQ(form->KVR->RunningPlugins().size(), 1u) << "the demodulator runs";
+    const auto heard = HeardAfter(asleep, 8000);
+    ASSERT_FALSE(heard.empty()) << "the demodulator plays after the wake\n" << LogTail();
+    EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, 1000.0, 2.0);
+}
 
 TEST_F(ScanSleep, ASweepRunningAtTheSleepStopsAndTheReceiverWakesWithTheUsersSettings) {
     Start("usb", "noise -125\n"
