@@ -639,6 +639,7 @@ private:
     std::unique_ptr<TDebugForm, DebugFormDeleter> debugForm_;
     ScanTimings sweepTimings_;
     std::int64_t sweepStart_ = 0, sweepEnd_ = 0, sweepStep_ = 1;
+    std::int64_t sweepRangeOffset_ = 0; // the display offset the sweep's range edits show
     std::int32_t sweepSavedMode_ = 0;
     std::int32_t sweepSavedAgc_ = -1;
     bool sweepSavedAtten_ = false, sweepSavedPreAmp_ = false;

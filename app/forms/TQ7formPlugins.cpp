@@ -423,10 +423,17 @@ void TQ7form::KVRCapabilities(TObject*) {
     const TQ7Facilities& f = Q7->Q7Facilities();
     if (f.MaxFrequency > f.MinFrequency) {
         FitFrequencyEntry();
+        // The sweep's range is shown like every frequency, with the display offset: when the
+        // offset changes, the range moves with it as the tuned frequency does (the receiver
+        // sweeps the same band), instead of being clamped into the moved limits and kept there.
+        const std::int64_t moved = sweepRangeOffset_ - Q7->DisplayOffset();
+        sweepRangeOffset_ = Q7->DisplayOffset();
         for (TstFrequencyEdit* e : {static_cast<TstFrequencyEdit*>(myFrequencyEdit3),
                                     static_cast<TstFrequencyEdit*>(myFrequencyEdit4)}) {
+            const std::int64_t value = e->Value();
             e->SetMin(f.MinFrequency);
             e->SetMax(f.MaxFrequency);
+            if (moved != 0) e->SetValue(value + moved);
         }
     }
     if (f.MaxIFGain > f.MinIFGain) {
