@@ -115,6 +115,9 @@ public:
     // --- start-up and shut-down ---
     void FormCreate(plat::comp::TObject* sender);
     void FormCloseQuery(plat::comp::TObject* sender, bool& canClose);
+    // Raised when a close is refused because a plug-in holds the panel busy: the program goes on
+    // as before (a stop signal that asked for the close is over).
+    std::function<void()> OnCloseRefused;
     void FormClose(plat::comp::TObject* sender, plat::comp::TCloseAction& action);
     void FormDestroy(plat::comp::TObject* sender);
     void DebugLog(const std::string& text);
