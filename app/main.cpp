@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
         application.CreateForm<lxq::TQ7form>(std::move(args));
     }
     started = true;
+    // A close the panel refuses (a plug-in holds it busy) ends the stop that asked for it: a
+    // later signal asks again instead of ending the program with nothing saved.
+    if (auto* panel = dynamic_cast<lxq::TQ7form*>(application.MainForm()))
+        panel->OnCloseRefused = [&stopSignals] { stopSignals.Refused(); };
     if (stopRequested) closeMainWindow();
     application.Run();
     stopSignals.Stop();

@@ -357,7 +357,10 @@ void TQ7form::FormCloseQuery(TObject*, bool& canClose) {
     canClose = (KVR->Disabled() & kHostBusyClosing) == 0;
     // A plug-in that holds the panel refuses a stop signal as it refuses the close box; the panel
     // then goes on as before, its menus and boxes opening again.
-    if (!canClose) plat::comp::Application().ResumeModalLoops();
+    if (!canClose) {
+        plat::comp::Application().ResumeModalLoops();
+        if (OnCloseRefused) OnCloseRefused();
+    }
     // A scan or a sweep ends first (the receiver gets its settings back); the close comes again.
     if (canClose && StopScanForClose()) {
         canClose = false;

@@ -115,6 +115,9 @@ public:
     // --- start-up and shut-down ---
     void FormCreate(plat::comp::TObject* sender);
     void FormCloseQuery(plat::comp::TObject* sender, bool& canClose);
+    // Raised when a close is refused because a plug-in holds the panel busy: the program goes on
+    // as before (a stop signal that asked for the close is over).
+    std::function<void()> OnCloseRefused;
     void FormClose(plat::comp::TObject* sender, plat::comp::TCloseAction& action);
     void FormDestroy(plat::comp::TObject* sender);
     void DebugLog(const std::string& text);
@@ -568,22 +571,10 @@ private:
     // Sends every setting the panel shows to the receiver, and the power given.
     void SendShownSettings(std::int32_t power);
     bool reopening_ = false; // the wake's reopen notice shows
-    // Calls into plug-ins under way. A plug-in may run the message loop inside one (while it
-    // waits for the receiver); a sleep or wake that came then would stop and unload it under its
-    // own call, and a close would close the receiver and unload it likewise. The last such event
-    // and a close are held, and handled once the outermost call has returned.
-    class PluginCall {
-    public:
-        explicit PluginCall(TQ7form& form) : form_(form) { ++form_.pluginCalls_; }
-        ~PluginCall() { form_.EndPluginCall(); }
-        PluginCall(const PluginCall&) = delete;
-        PluginCall& operator=(const PluginCall&) = delete;
-
-    private:
-        TQ7form& form_;
-    };
-    void EndPluginCall();
-    int pluginCalls_ = 0;
+    // A close request and the last power event that came during a call into plug-ins (the
+    // host counts its calls, TmyCustomKVRserver::PluginCall) are held, and handled once the
+    // outermost call has returned.
+    void PluginCallsEnded();
     std::uint32_t heldPowerEvent_ = 0; // 0: none
     bool closeHeld_ = false;
     bool retryChoice_ = false; // "Try again": start-up looks for receivers anew
@@ -654,6 +645,7 @@ private:
     std::unique_ptr<TDebugForm, DebugFormDeleter> debugForm_;
     ScanTimings sweepTimings_;
     std::int64_t sweepStart_ = 0, sweepEnd_ = 0, sweepStep_ = 1;
+    std::int64_t sweepRangeOffset_ = 0; // the display offset the sweep's range edits show
     std::int32_t sweepSavedMode_ = 0;
     std::int32_t sweepSavedAgc_ = -1;
     bool sweepSavedAtten_ = false, sweepSavedPreAmp_ = false;
@@ -672,12 +664,9 @@ private:
     ScanTimings scanTimings_;
     std::int32_t savedAGC_ = -1;
     std::int32_t savedMode_ = 0;
-    // The rest of what a scan changes of the user's settings (AGC and mode above), taken when a
-    // scan starts from idle or pause and brought back however the scan ends.
+    // The user's AFC (the AGC and mode above), taken when a scan starts from idle or pause and
+    // brought back however the scan ends.
     bool savedAfc_ = false;
-    std::int32_t savedBandwidth_ = 0;
-    SQUELCH_SETTINGS savedSquelch_{};
-    std::uint32_t savedSquelchBits_ = 0;
     // A step's readings that did not come from the receiver (a refused or failed request): the
     // step decides nothing and the pipeline starts again at the active channel.
     bool scanReadFailed_ = false;
@@ -692,7 +681,7 @@ private:
     void NewScanGeneration();
     std::uint32_t scanGeneration_ = 0;
     int scanReadsDue_ = 0;
-    void RestoreUserSettings(bool channelToo);
+    void RestoreUserSettings();
     std::int64_t holdDeadline_ = -1; // ms; -1 stopped, 0 running
     // The receiver's count of measured levels when the hold began: the signal held is judged
     // gone only on a level measured since (the tuning to it shows the channel pipelined next).

@@ -64,6 +64,7 @@ void TQ7form::BuildConnection() {
     RunModal = [](TCustomForm& f) { return f.ShowModal(); };
     DiscForm = new TDiscForm(this, Q7, [this](const std::string& line) { DebugLog(line); });
     Q7->OnDisconnect = [this](TObject* s) { Q7Disconnect(s); };
+    KVR->OnPluginCallsEnded = [this](TObject*) { PluginCallsEnded(); };
     powerBroadcast_ = std::make_unique<plat::win::PowerBroadcast>();
     WakeTimer = new TTimer(this);
     WakeTimer->SetEnabled(false);
@@ -159,14 +160,14 @@ void TQ7form::SendShownSettings(std::int32_t power) {
 void TQ7form::WndProc(TMessage& message) {
     namespace win = plat::win;
     if (message.Msg == win::WM_WINDOWPOSCHANGING) return;
-    if (message.Msg == win::WM_CLOSE && pluginCalls_ > 0) {
+    if (message.Msg == win::WM_CLOSE && KVR && KVR->InPluginCall()) {
         closeHeld_ = true;
         return;
     }
     if (message.Msg == win::WM_POWERBROADCAST) {
         const auto event = static_cast<std::uint32_t>(message.WParam);
         const bool resume = event == kResumeCritical || event == kResumeSuspend;
-        if (pluginCalls_ > 0 && (event == kSuspend || resume)) heldPowerEvent_ = event;
+        if (KVR && KVR->InPluginCall() && (event == kSuspend || resume)) heldPowerEvent_ = event;
         else if (event == kSuspend) Suspend();
         else if (resume && restartList_) Resume();
     }
@@ -174,8 +175,8 @@ void TQ7form::WndProc(TMessage& message) {
     if (message.Msg == win::WM_NCCALCSIZE) ReserveLowerEdge(message);
 }
 
-void TQ7form::EndPluginCall() {
-    if (--pluginCalls_ > 0 || !HandleAllocated()) return;
+void TQ7form::PluginCallsEnded() {
+    if (!HandleAllocated()) return;
     if (heldPowerEvent_ != 0) plat::win::PostMessage(Handle(), plat::win::WM_POWERBROADCAST, heldPowerEvent_, 0);
     if (closeHeld_) plat::win::PostMessage(Handle(), plat::win::WM_CLOSE, 0, 0);
     heldPowerEvent_ = 0;
@@ -208,7 +209,7 @@ void TQ7form::Suspend() {
     std::stable_sort(list.begin(), list.end(), [this](const std::string& a, const std::string& b) {
         return KVR->GetPluginFlags(a) < KVR->GetPluginFlags(b);
     });
-    const PluginCall call(*this);
+    const TmyCustomKVRserver::PluginCall call(*KVR);
     for (auto it = list.rbegin(); it != list.rend(); ++it) KVR->StopPlugin(*it);
     if (!demodulatorName_.empty()) KVR->StopPlugin(demodulatorName_);
     suspendedPower_ = Q7->GetPower();
@@ -232,7 +233,7 @@ void TQ7form::WakeTimerTimer(TObject*) {
     WakeTimer->SetEnabled(false);
     if (!restartList_ || closing_ || reopening_) return;
     {
-        const PluginCall call(*this);
+        const TmyCustomKVRserver::PluginCall call(*KVR);
         KVR->LoadPlugins();
         KVR->SetReceiver(Q7);
     }
@@ -247,8 +248,12 @@ void TQ7form::WakeTimerTimer(TObject*) {
     DiscForm->Timer1->SetEnabled(false);
     DiscForm->ReopenBySerial = false;
     if (result == kAsleepAgain) {
-        // Asleep again before the receiver came back: closed, and reopened after the next wake.
+        // Asleep again before the receiver came back: the reopen is undone whole, as the first
+        // sleep left things (the receiver closed, the plug-ins stopped and unloaded, the host
+        // bound to no receiver), so that the next wake loads and starts them as the first did.
+        const TmyCustomKVRserver::PluginCall undo(*KVR);
         if (Q7->Handle() != 0) Q7->Close();
+        KVR->SetReceiver(nullptr);
         return;
     }
     if (result != mrOk) {
@@ -259,7 +264,7 @@ void TQ7form::WakeTimerTimer(TObject*) {
     // start-up; then the receiver, woken with its own defaults, gets what the panel shows.
     ApplyReceiverOptions();
     SendShownSettings(suspendedPower_);
-    const PluginCall call(*this);
+    const TmyCustomKVRserver::PluginCall call(*KVR);
     if (!demodulatorName_.empty()) {
         StartDemodulator(demodulatorName_);
     }

@@ -197,7 +197,7 @@ TMenuItem* TQ7form::PluginMenu(const std::string& caption) {
 // --- menus -------------------------------------------------------------------------------------
 
 void TQ7form::BuildPluginMenus() {
-    const PluginCall call(*this);
+    const TmyCustomKVRserver::PluginCall call(*KVR);
     KVR->LoadPlugins();
     const int count = KVR->GetPluginCount();
     std::vector<std::string> demodulators;
@@ -234,7 +234,6 @@ void TQ7form::BuildPluginMenus() {
 void TQ7form::OnPlugin(TObject* sender) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
     if (!item) return;
-    const PluginCall call(*this);
     if (item->Checked()) KVR->StopPlugin(item->Caption());
     else KVR->StartPlugin(item->Caption());
 }
@@ -251,7 +250,7 @@ void TQ7form::KVRClosed(TObject*, const std::string& name) {
 // --- the demodulator ---------------------------------------------------------------------------
 
 bool TQ7form::StartDemodulator(const std::string& name) {
-    const PluginCall call(*this);
+    const TmyCustomKVRserver::PluginCall call(*KVR);
     auto splash = [this](const std::string& text) { SetStatus(text); };
     DebugLog("Starting " + demodulatorName_);
     demodulatorName_ = name;
@@ -424,10 +423,17 @@ void TQ7form::KVRCapabilities(TObject*) {
     const TQ7Facilities& f = Q7->Q7Facilities();
     if (f.MaxFrequency > f.MinFrequency) {
         FitFrequencyEntry();
+        // The sweep's range is shown like every frequency, with the display offset: when the
+        // offset changes, the range moves with it as the tuned frequency does (the receiver
+        // sweeps the same band), instead of being clamped into the moved limits and kept there.
+        const std::int64_t moved = sweepRangeOffset_ - Q7->DisplayOffset();
+        sweepRangeOffset_ = Q7->DisplayOffset();
         for (TstFrequencyEdit* e : {static_cast<TstFrequencyEdit*>(myFrequencyEdit3),
                                     static_cast<TstFrequencyEdit*>(myFrequencyEdit4)}) {
+            const std::int64_t value = e->Value();
             e->SetMin(f.MinFrequency);
             e->SetMax(f.MaxFrequency);
+            if (moved != 0) e->SetValue(value + moved);
         }
     }
     if (f.MaxIFGain > f.MinIFGain) {

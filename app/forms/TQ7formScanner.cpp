@@ -147,9 +147,10 @@ void TQ7form::SetDirectionGlyphsIdle() {
 
 void TQ7form::stSpeedButton7Click(TObject*) {
     if (ScannerState == kIdle) return;
-    // A scan stopped between channels leaves the receiver as the user had it; one held on a
-    // signal keeps that channel's mode, bandwidth and squelch, which the user is listening to.
-    const bool betweenChannels = ScannerState == kScanning;
+    // The scan stops on the active channel, whole: its frequency, memory number, mode, bandwidth
+    // and squelch, as it was applied (the step that applies a channel is never split, see
+    // ApplyScanChannel). The user's AGC and AFC, which are the scan's own while it runs, come
+    // back.
     NewScanGeneration();
     Q7->SetScanMode(0);
     stSpeedButton19->SetDown(false);
@@ -164,7 +165,7 @@ void TQ7form::stSpeedButton7Click(TObject*) {
     ScannerState = kIdle;
     WaitingForSquelchedInfo = false;
     SquelchedInfoArrived = false;
-    RestoreUserSettings(betweenChannels);
+    RestoreUserSettings();
     Q7->SetFreq(scanActive_.frequency);
     const std::int64_t duration = std::max<std::int64_t>(1, NowMs() - scanStartMs_);
     ShowScanTime("Last scan time=" + FormatFloat(static_cast<double>(duration) / 1000.0, 3, 3) +
@@ -200,12 +201,7 @@ void TQ7form::ResumeScan() {
     else if (scanDirection_ > 0) stSpeedButton20Click(stSpeedButton20);
 }
 
-void TQ7form::RestoreUserSettings(bool channelToo) {
-    if (channelToo) {
-        Q7->SetMode(savedMode_);
-        if (Q7->GetBandwidth() != savedBandwidth_) Q7->SetBandwidth(savedBandwidth_);
-        Q7->SetSquelchSettings(savedSquelch_, savedSquelchBits_);
-    }
+void TQ7form::RestoreUserSettings() {
     if (savedAGC_ != -1) {
         Q7->SetAGC(savedAGC_);
         savedAGC_ = -1;
@@ -229,6 +225,7 @@ void TQ7form::NewScanGeneration() {
 }
 
 void TQ7form::StartScan() {
+    const TmyCustomKVRserver::PluginCall start(*KVR); // the first channel is applied and pipelined whole
     NewScanGeneration();
     LoadScanTimings();
     DebugLog("Starting SCANNING");
@@ -248,12 +245,7 @@ void TQ7form::StartScan() {
         scanNext_.squelch = Q7->SquelchSettings();
         scanNext_.squelchBits = Q7->SquelchTypes();
     }
-    if (fromUser) {
-        savedAfc_ = Q7->GetAFC();
-        savedBandwidth_ = Q7->GetBandwidth();
-        savedSquelch_ = Q7->SquelchSettings();
-        savedSquelchBits_ = Q7->SquelchTypes();
-    }
+    if (fromUser) savedAfc_ = Q7->GetAFC();
     ScannerState = kScanning;
     Q7->SetAFC(false);
     if (fromUser) savedMode_ = Q7->GetMode();
@@ -310,7 +302,13 @@ std::int64_t TQ7form::NextScanChannel(ScanChannel& channel) {
     return NextChannel(channel, s, rangeChanges_);
 }
 
+// A channel is applied as one step: frequency shown, memory number, mode, bandwidth and squelch
+// together. The receiver tells the plug-ins of each setting, and a plug-in may run the message
+// loop while it is told; the step is one call into the plug-ins, so that a sleep, a power-off or
+// a close that comes meanwhile is handled after it, never between the channel's frequency and
+// its mode.
 void TQ7form::ApplyScanChannel(const ScanChannel& channel) {
+    const TmyCustomKVRserver::PluginCall step(*KVR);
     ScanLog([&] { return "Setting scan params for " + Str(channel.frequency); });
     if (!myLabel16->Caption().empty()) myLabel16->SetCaption("");
     std::int32_t number = 0;
@@ -322,7 +320,9 @@ void TQ7form::ApplyScanChannel(const ScanChannel& channel) {
     if (myIntEdit1 && myIntEdit1->Value() != number) myIntEdit1->SetValue(number);
     myFrequencyEdit1->SetValue(channel.frequency);
     Q7->SetMode(channel.mode);
-    if ((channel.squelchBits & ~kSquelchLevel) != 0) Q7->SetBandwidth(channel.bandwidth);
+    // Every channel brings its bandwidth, as a recalled memory does: one kept from the channel
+    // before would be the demodulator's filter for another channel.
+    if (channel.bandwidth > 0) Q7->SetBandwidth(channel.bandwidth);
     if (channel.squelchBits != 0) Q7->SetSquelchSettings(channel.squelch, channel.squelchBits);
     reactToEdits_ = true;
 }
@@ -424,6 +424,7 @@ void TQ7form::ScanDecide() {
 }
 
 void TQ7form::AdvanceScan() {
+    const TmyCustomKVRserver::PluginCall step(*KVR); // the next channel is applied and pipelined whole
     scanActive_ = scanNext_;
     if (NextScanChannel(scanNext_) == 0) {
         stSpeedButton7Click(stSpeedButton7);

@@ -88,11 +88,21 @@ std::int32_t TmyCustomKVRserver::KvrHostCallback(std::int32_t instance, std::uin
     return kvr::kNotHandled;
 }
 
+TmyCustomKVRserver::PluginCall::PluginCall(TmyCustomKVRserver& host) : host_(OnMainThread() ? &host : nullptr) {
+    if (host_) ++host_->pluginCalls_;
+}
+
+TmyCustomKVRserver::PluginCall::~PluginCall() {
+    // A host going away has no owner left to hand anything to.
+    if (host_ && --host_->pluginCalls_ == 0 && !host_->Destroying()) host_->Fire(host_->OnPluginCallsEnded);
+}
+
 void TmyCustomKVRserver::SetRadioDevCaps(const void*, std::uint32_t) {}
 
 // --- discovery and loading -------------------------------------------------------------------
 
 void TmyCustomKVRserver::LoadPlugins() {
+    const PluginCall call(*this);
     plat::sys::SettingsStore store;
     const auto folder = store.ReadString(kvr::kRegistryKey, kvr::kSearchPathValue);
     if (folder && !folder->empty()) ScanFolder(*folder);
@@ -209,6 +219,7 @@ std::vector<std::string> TmyCustomKVRserver::RunningPlugins() const {
 // --- starting and stopping -------------------------------------------------------------------
 
 std::int32_t TmyCustomKVRserver::StartPlugin(const std::string& name) {
+    const PluginCall call(*this);
     KVRplugin* p = FindLoaded(name);
     if (!p) return 0;
     if (p->Running()) return static_cast<std::int32_t>(p->type + kvr::kTypeRunning);
@@ -244,6 +255,7 @@ std::int32_t TmyCustomKVRserver::StartPlugin(const std::string& name) {
 }
 
 bool TmyCustomKVRserver::StopPlugin(const std::string& name) {
+    const PluginCall call(*this);
     KVRplugin* p = FindLoaded(name);
     if (!p || !p->Running()) return false;
     p->startTimeMs = 0;
@@ -256,6 +268,7 @@ void TmyCustomKVRserver::ProcessPendingMessages() { plat::comp::Application().Pr
 void TmyCustomKVRserver::StopAll() {
     // Handling messages below may lead here again; that inner call has nothing to add.
     if (stopping_) return;
+    const PluginCall call(*this);
     stopping_ = true;
     const std::vector<KVRplugin*> running = running_;
     for (auto it = running.rbegin(); it != running.rend(); ++it) {
@@ -298,6 +311,7 @@ void TmyCustomKVRserver::BroadcastPluginEvent(std::uint32_t code, KVRplugin& plu
 
 void TmyCustomKVRserver::Broadcast(std::uint32_t uMsg, std::uint32_t dwParam, void* lpData,
                                    std::uint32_t cbData) {
+    const PluginCall call(*this);
     // A plug-in may start or stop others while it is told: walk a snapshot of the running list.
     // A broadcast may come from a plug-in's audio thread (its blocks are passed on), so the
     // snapshot is taken under the lock.
@@ -314,6 +328,7 @@ void TmyCustomKVRserver::Broadcast(std::uint32_t uMsg, std::uint32_t dwParam, vo
 
 void TmyCustomKVRserver::SendToPlugin(const std::string& name, std::uint32_t uMsg, std::uint32_t dwParam,
                                 std::uint32_t cbData, void* lpData) {
+    const PluginCall call(*this);
     KVRplugin* p = FindLoaded(name);
     // A plug-in that is not running is never called.
     if (p && p->Running()) p->notify(receiverHandle_, uMsg, dwParam, cbData, lpData);

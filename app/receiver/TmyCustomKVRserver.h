@@ -73,6 +73,26 @@ public:
     // Names of the running plug-ins in start order.
     std::vector<std::string> RunningPlugins() const;
 
+    // A call into plug-ins. A plug-in may run the message loop inside a call (while it waits for
+    // the receiver, or for a window of its own); a close or a power event handled then would
+    // stop and unload it under its own call. Every entry point of the host that calls plug-ins
+    // is one, on the main thread (a call from another thread, a plug-in's audio thread passing
+    // its blocks on, is not counted: the main thread's messages do not run inside it). The owner
+    // holds such messages while `InPluginCall` and handles them on `OnPluginCallsEnded`, raised
+    // when the outermost call has returned. Several calls that must not be split, a
+    // demodulator swapped for another, are made inside one.
+    class PluginCall {
+    public:
+        explicit PluginCall(TmyCustomKVRserver& host);
+        ~PluginCall();
+        PluginCall(const PluginCall&) = delete;
+        PluginCall& operator=(const PluginCall&) = delete;
+
+    private:
+        TmyCustomKVRserver* host_; // null off the main thread
+    };
+    bool InPluginCall() const { return pluginCalls_ > 0; }
+
     // The one callback handed to every plug-in: finds the host of the instance.
     static std::int32_t KvrHostCallback(std::int32_t instance, std::uint32_t uMsg,
                                         std::uint32_t dwParam, std::uint32_t cbData, void* lpData);
@@ -80,7 +100,7 @@ public:
     TKvrCallbackEvent OnCallback;
     TKvrPluginEvent OnPluginLoad, OnPluginStart, OnPluginStop, OnStartDemodulator;
     plat::comp::TNotifyEvent OnDisableChanged, OnMinimizeChanged, OnVisibleChanged, OnResumeScanner,
-        OnCapabilities;
+        OnCapabilities, OnPluginCallsEnded;
     TKvrMemoryEvent OnMemoryEvent;
     TKvrMemoryFileEvent OnMemoryFileEvent;
     TKvrGetSettingsEvent OnGetSettings;
@@ -128,6 +148,7 @@ private:
     bool visible_ = true;
     std::uint32_t receiverHandle_ = 0;
     bool stopping_ = false;
+    int pluginCalls_ = 0; // main thread only
 };
 
 } // namespace lxq

@@ -446,6 +446,9 @@ void UsbTransport::OnStatus(NtStatus status, const std::uint8_t* bytes, std::siz
             const bool superseded = message.acknowledged != lastAcked_ && polled_ &&
                                     NotBehind(polledAfter_, message.acknowledged);
             record = measured && !superseded;
+            // The poll is older than this acknowledgement: the 8-bit sequence wraps, and a poll
+            // remembered past it would count every acknowledgement of the next half-cycle as late.
+            if (message.acknowledged != lastAcked_ && !NotBehind(polledAfter_, message.acknowledged)) polled_ = false;
         }
     }
     // The detector words are the device's before the acknowledgement that carries them is: a

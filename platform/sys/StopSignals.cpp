@@ -54,7 +54,6 @@ bool StopSignals::Start(Callback callback) {
 }
 
 void StopSignals::Run() {
-    int heard = 0;
     for (;;) {
         pollfd waits[2] = {{signals_, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
@@ -65,7 +64,7 @@ void StopSignals::Run() {
         signalfd_siginfo info{};
         while (::read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
             const int signal = static_cast<int>(info.ssi_signo);
-            if (++heard > 1) DieBy(signal);
+            if (stopping_.exchange(true)) DieBy(signal);
             callback_(signal);
         }
     }

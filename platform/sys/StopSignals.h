@@ -3,9 +3,12 @@
 // session that ends, kill). Left to their default they end the process on the spot, with nothing
 // saved and files half written. Here they are blocked from the start and heard on a thread of this
 // object's own, which hands the first one to a callback so the program can end in order; a second
-// one ends the process at once, as the signal would have, for a program that no longer answers.
+// one while that stop is still under way ends the process at once, as the signal would have, for
+// a program that no longer answers. A stop the program refused (it is busy) is over: the next
+// signal is a first one again.
 // A signal ignored from the start (a program started in the background) stays ignored.
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -29,6 +32,9 @@ public:
     bool Start(Callback callback);
     // No callback runs after it returns.
     void Stop();
+    // The stop handed to the callback did not go ahead (the program refused it and runs on): a
+    // later signal is a request again, not the second of two. Any thread.
+    void Refused() { stopping_.store(false); }
 
 private:
     void Run();
@@ -38,6 +44,7 @@ private:
     std::thread thread_;
     int signals_ = -1;    // a signalfd for the blocked signals
     int stopEvent_ = -1;  // an eventfd that wakes the listening thread for good
+    std::atomic<bool> stopping_{false}; // a stop was handed over and not refused
 };
 
 } // namespace plat::sys

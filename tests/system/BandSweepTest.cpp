@@ -2,12 +2,15 @@
 // the noise elsewhere. A strong station's level is taken as the S-meter takes it: with the
 // preamplifier on (the panel's default) a station above the library's raw scale is measured at
 // its level, and plots up to the top of the graph's scale (-30 dBm) instead of all of them at the
-// raw scale's top less the preamplifier's gain.
+// raw scale's top less the preamplifier's gain. A fine sweep of many hundred steps at each step
+// size the panel offers plots every station at its own step, wherever the range starts.
 
 #include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyFrequencyEdit.h"
 #include "app/controls/TstSpeedButton.h"
 #include "tests/system/FrontPanelRig.h"
+
+#include <cstdlib>
 
 namespace lxq::systemtest {
 namespace {
@@ -62,6 +65,74 @@ TEST_F(BandSweep, ASweepPlotsStationsAboveTheRawScaleAtTheirLevels) {
     EXPECT_EQ(graph.GetSampleIndex(0, 12), -30.0) << "a -20 dBm station reaches the top";
     EXPECT_EQ(graph.GetSampleIndex(0, 19), -30.0) << "a -10 dBm station reaches the top";
     EXPECT_LT(graph.GetSampleIndex(0, 8), -100.0) << "the noise between them";
+}
+
+// A fine sweep at each step size the panel offers. Each step hands the receiver a new frequency:
+// hundreds of steps run the USB receiver's message numbers round more than once, and a level
+// must never be taken for another step's on the way. Each range is the first sweep of a fresh
+// panel, whose receiver has seen nothing but the sweep.
+class FineSweep : public BandSweep, public ::testing::WithParamInterface<std::int64_t> {
+protected:
+    struct Station {
+        std::int64_t hz;
+        double dbm;
+    };
+    static constexpr Station kStations[] = {{1'000'000, -50}, {1'503'000, -62}, {4'250'000, -70}, {12'000'000, -56}};
+    static constexpr std::int64_t kHeardWithinHz = 10'000; // a carrier fills the receiver's passband
+
+    void SweepAndLook(std::int64_t start, std::int64_t step, int points) {
+        SCOPED_TRACE("step " + std::to_string(step) + " Hz from " + std::to_string(start) + " Hz");
+        Start("usb", "noise -125\n"
+                     "station 1000000 -50 carrier\n"
+                     "station 1503000 -62 carrier\n"
+                     "station 4250000 -70 carrier\n"
+                     "station 12000000 -56 carrier\n");
+        form->LayOutScope(true, form->SweepPanel->Height());
+        form->myFrequencyEdit3->SetValue(start);
+        form->myFrequencyEdit4->SetValue(start + (points - 1) * step);
+        form->myFrequencyEdit5->SetValue(step);
+        form->stSpeedButton30->SetDown(true);
+        form->stSpeedButton30->Click();
+        ASSERT_TRUE(form->Sweeping()) << (boxes.empty() ? "" : boxes.back());
+        Run(20000, [this] { return !form->Sweeping(); });
+        ASSERT_FALSE(form->Sweeping()) << "the range is swept in time";
+        ASSERT_EQ(form->SweepPoints, points);
+        TmyFreqGraph2& graph = *form->myFreqGraph1;
+        ASSERT_EQ(graph.GetLineLen(0), points);
+        for (const Station& s : kStations) {
+            const std::int64_t k = (s.hz - start) / step;
+            if (s.hz < start || k >= points) continue;
+            double best = -200;
+            for (std::int64_t j = std::max<std::int64_t>(0, k - 1); j <= std::min<std::int64_t>(points - 1, k + 1); ++j)
+                best = std::max(best, graph.GetSampleIndex(0, static_cast<int>(j)));
+            EXPECT_NEAR(best, s.dbm, 2.0) << "the station at " << s.hz << " Hz, point " << k;
+        }
+        // Away from every station, the noise: no level lands on a step it was not measured at.
+        int misplaced = 0;
+        for (int j = 0; j < points; ++j) {
+            const std::int64_t hz = start + j * step;
+            bool nearStation = false;
+            for (const Station& s : kStations) nearStation |= std::llabs(hz - s.hz) <= kHeardWithinHz + step;
+            if (!nearStation && graph.GetSampleIndex(0, j) > -100.0) ++misplaced;
+        }
+        EXPECT_EQ(misplaced, 0);
+    }
+};
+
+TEST_P(FineSweep, EveryStationIsPlottedAtItsStepAndLevelWhereverTheRangeStarts) {
+    const std::int64_t step = GetParam();
+    constexpr int kPoints = 1'100;
+    constexpr std::int64_t kAnchor = 12'000'000;
+    // The anchor station first, early, in the middle and late in the range: a level taken for
+    // another step's shows late in a run of 511 steps.
+    for (const int at : {0, 255, 505, 1'015})
+        ASSERT_NO_FATAL_FAILURE(SweepAndLook(kAnchor - at * step, step, kPoints));
+}
+
+INSTANTIATE_TEST_SUITE_P(StepSizes, FineSweep, ::testing::Values(1'000, 2'000, 5'000, 10'000));
+
+TEST_F(FineSweep, TheLowBandInKilohertzStepsShowsBothStations) {
+    SweepAndLook(500'000, 1'000, 1'301); // 0.5-1.8 MHz
 }
 
 } // namespace

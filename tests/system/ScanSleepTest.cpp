@@ -4,14 +4,22 @@
 // channel's own level, stopping on the station and nowhere else. Also a sleep that comes while
 // the scanner waits for the demodulator's verdict on a tone, and a sweep that runs at the sleep:
 // it ends as a stop would end it, and the receiver wakes with the user's settings, not the sweep's.
+// A memory scan over channels of different modes, slept at each moment of a step: it wakes on one
+// channel whole, its frequency, memory number, mode, bandwidth and squelch, and plays its tone.
+// And a sleep that ends the wake's wait for an unplugged receiver: the next wake starts the
+// demodulator as the first would, and it plays.
 
 #include "app/controls/TmyFreqGraph2.h"
+#include "app/controls/TmyIntEdit.h"
 #include "app/controls/TmyFrequencyEdit.h"
 #include "app/controls/TmyUpDown.h"
 #include "app/controls/TstAlignEdit.h"
 #include "app/controls/TstSpeedButton.h"
+#include "app/forms/TDiscForm.h"
 #include "platform/sys/Clock.h"
 #include "tests/system/FrontPanelRig.h"
+#include "app/forms/TMemoryRecord.h"
+#include "platform/components/TApplication.h"
 #include "tests/system/ToneAnalysis.h"
 
 #include <atomic>
@@ -93,6 +101,31 @@ protected:
         RunLooking(ms, 100, look);
         look();
         return heard;
+    }
+    // The same, of what was played after `mark` frames only: the recording goes on across a sleep,
+    // and its last half second may still be of the channel before it.
+    std::vector<std::int16_t> HeardAfter(std::int64_t mark, int ms) {
+        std::vector<std::int16_t> heard;
+        auto look = [&] {
+            heard.clear();
+            if (PlayedFrames() - 24000 < mark) return false;
+            heard = LastPlayed(24000);
+            if (heard.size() < 24000) heard.clear();
+            return Rms(heard) > kHeardRms;
+        };
+        RunLooking(ms, 100, look);
+        look();
+        return heard;
+    }
+    // Frames the loudspeaker has played so far.
+    std::int64_t PlayedFrames() const {
+        std::ifstream file(Wav() + ".tmp", std::ios::binary);
+        constexpr std::streamoff kHeader = 44, kChannelsAt = 22;
+        std::uint16_t channels = 0;
+        if (!file.seekg(kChannelsAt) || !file.read(reinterpret_cast<char*>(&channels), sizeof channels) || channels == 0)
+            return 0;
+        file.seekg(0, std::ios::end);
+        return (static_cast<std::int64_t>(file.tellg()) - kHeader) / (2 * channels);
     }
     static constexpr double kHeardRms = 1000.0;
     std::string LogTail() {
@@ -195,6 +228,179 @@ TEST_F(ScanSleep, ASleepWhileTheScannerWaitsForTheToneDecisionLeavesTheUsersSett
     ASSERT_FALSE(heard.empty());
     EXPECT_GT(Rms(heard), kHeardRms) << LogTail();
     EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, 1000.0, 1.0);
+}
+
+// Where in a memory scan's step the computer goes to sleep.
+enum class SleepAt {
+    BeforeAStep,           // the idle loop is about to run a step
+    BetweenTuneAndMode,    // a channel after a hold: its frequency shown, its mode being set
+    BetweenTuneAndModeAdvancing, // the same for the channel after one the scan passed
+    DuringTheHold,
+};
+
+class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<SleepAt> {
+protected:
+    struct Channel {
+        std::int32_t number;
+        std::int64_t hz;
+        std::int32_t mode, bandwidth, squelchDbm;
+        double toneHz; // 0: nothing to hear
+    };
+    // In the order of the scan: the empty channel is passed, the others hold.
+    static constexpr Channel kChannels[] = {
+        {1, 2'500'000, 1 /*AM*/, 9'000, -85, 700},
+        {2, 7'100'000, 5 /*USB*/, 3'000, -90, 1500},
+        {3, 145'500'000, 2 /*FMN*/, 10'000, -80, 1000},
+        {4, 145'800'000, 2 /*FMN*/, 10'000, -95, 0},
+    };
+    static const Channel* ChannelOn(std::int64_t hz) {
+        for (const Channel& c : kChannels)
+            if (c.hz == hz) return &c;
+        return nullptr;
+    }
+};
+
+TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
+    Start("pci", "noise -125\n"
+                 "station 2500000 -60 am tone=700 depth=0.5\n"
+                 "station 7100000 -60 usb tone=1500\n"
+                 "station 145500000 -60 fm tone=1000 deviation=2500\n",
+          {"/l"});
+    CountSteps();
+    for (const Channel& c : kChannels) {
+        auto r = std::make_unique<TMemoryRecord>(NewMemoryRecord());
+        r->number = c.number;
+        r->frequency = c.hz;
+        r->mode = c.mode;
+        r->bandwidth = static_cast<std::uint32_t>(c.bandwidth);
+        r->levelSquelch = c.squelchDbm;
+        r->squelchType = 0;
+        r->flags = 0;
+        form->Memories().push_back(std::move(r));
+    }
+    form->RebuildSortedMemories();
+    // The user listens elsewhere in another mode before the scan.
+    Mode("FMW");
+    Tune(100'000'000);
+    form->Settings().onLost = 1; // each station is held a moment, then the scan goes on
+    form->Settings().delayTimeMs = 400;
+    form->stSpeedButton3->SetDown(true); // "Memory"
+
+    const SleepAt at = GetParam();
+    bool slept = false;
+    auto suspend = [&] {
+        slept = true;
+        plat::win::SendMessage(form->Handle(), plat::win::WM_POWERBROADCAST, 4, 0);
+    };
+    auto step = form->ScanStep;
+    form->ScanStep = [&, step](plat::comp::TObject* sender) {
+        const bool onStation = ChannelOn(form->myFrequencyEdit1->Value()) &&
+                               ChannelOn(form->myFrequencyEdit1->Value())->toneHz != 0;
+        if (!slept && at == SleepAt::BeforeAStep && form->ScannerState == kScanning && onStation &&
+            form->ScanChannelCount() > 0)
+            suspend();
+        if (!slept && at == SleepAt::DuringTheHold && form->ScannerState == kHolding && form->ScanChannelCount() > 0)
+            suspend();
+        step(sender);
+    };
+    // The mode of a channel is set after its frequency shows; a plug-in that runs the message
+    // loop while it is told of the mode lets the sleep in right there.
+    std::int64_t appliedBefore = 0;
+    auto modeChanged = form->Q7->OnModeChanged;
+    form->Q7->OnModeChanged = [&, modeChanged](plat::comp::TObject* sender) {
+        if (modeChanged) modeChanged(sender);
+        if (form->ScannerState != kScanning) return;
+        const std::int64_t shown = form->myFrequencyEdit1->Value();
+        const bool afterHold = at == SleepAt::BetweenTuneAndMode && ChannelOn(appliedBefore) &&
+                               ChannelOn(appliedBefore)->toneHz != 0 && shown == kChannels[2].hz;
+        const bool afterPass = at == SleepAt::BetweenTuneAndModeAdvancing && appliedBefore == kChannels[3].hz &&
+                               shown == kChannels[0].hz;
+        appliedBefore = shown;
+        if (slept || !(afterHold || afterPass)) return;
+        slept = true;
+        plat::win::PostMessage(form->Handle(), plat::win::WM_POWERBROADCAST, 4, 0);
+        plat::comp::Application().ProcessMessages();
+    };
+    form->stSpeedButton20Click(form->stSpeedButton20);
+    Run(15000, [&] { return form->RestartList() != nullptr; });
+    ASSERT_TRUE(slept) << LogTail();
+    ASSERT_NE(form->RestartList(), nullptr) << "the panel went to sleep";
+    EXPECT_EQ(form->ScannerState, 0) << "power off ends the scan";
+    form->ScanStep = step;
+    form->Q7->OnModeChanged = modeChanged;
+    Sleep();
+    const std::int64_t asleep = PlayedFrames();
+    Wake();
+    EXPECT_EQ(stepsWhileClosed, 0);
+    EXPECT_EQ(form->ScannerState, 0);
+
+    const std::int64_t shown = form->myFrequencyEdit1->Value();
+    const Channel* channel = ChannelOn(shown);
+    ASSERT_NE(channel, nullptr) << "a memory channel is shown, not " << shown << "\n" << LogTail();
+    ASSERT_NE(channel->toneHz, 0) << "a channel the scan held on";
+    EXPECT_EQ(form->Q7->GetFreq(), channel->hz);
+    EXPECT_EQ(form->myIntEdit1->Value(), channel->number) << "its memory number";
+    EXPECT_EQ(form->Q7->GetMode(), channel->mode) << "its mode";
+    EXPECT_EQ(form->Q7->GetBandwidth(), channel->bandwidth) << "its bandwidth";
+    EXPECT_EQ(form->Q7->GetSquelch(), channel->squelchDbm) << "its squelch";
+    EXPECT_EQ(form->Q7->SquelchTypes(), 1u);
+    const auto heard = HeardAfter(asleep, 8000);
+    ASSERT_FALSE(heard.empty()) << "played after the wake";
+    EXPECT_GT(Rms(heard), kHeardRms) << LogTail();
+    EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, channel->toneHz, 2.0) << "the channel's own tone" << LogTail();
+}
+
+std::string MomentName(const ::testing::TestParamInfo<SleepAt>& info) {
+    switch (info.param) {
+    case SleepAt::BeforeAStep: return "BeforeAStep";
+    case SleepAt::BetweenTuneAndMode: return "BetweenTuneAndMode";
+    case SleepAt::BetweenTuneAndModeAdvancing: return "BetweenTuneAndModeAdvancing";
+    case SleepAt::DuringTheHold: return "DuringTheHold";
+    }
+    return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MemoryScanSleep,
+                         ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
+                                           SleepAt::BetweenTuneAndModeAdvancing, SleepAt::DuringTheHold),
+                         MomentName);
+
+TEST_F(ScanSleep, ASleepDuringTheWakesReopenNoticeLeavesTheNextWakeToStartTheDemodulatorAgain) {
+    Start("usb", "noise -125\n"
+                 "station 145000000 -60 am tone=1000 depth=0.5\n",
+          {"/l"});
+    Mode("AM");
+    Tune(145'000'000);
+    Sleep();
+    ASSERT_EQ(Control({"unplug", "sim-usb0"}), 0) << "the receiver is unplugged while the computer sleeps";
+    // The wake waits for the receiver with its notice ("Receiver no longer connected."), and the
+    // computer goes to sleep again while it shows.
+    std::future<int> sleepAgain;
+    auto modal = form->RunModal;
+    form->RunModal = [&, modal](plat::comp::TCustomForm& f) {
+        if (&f == form->DiscForm && form->DiscForm->ReopenBySerial && !sleepAgain.valid())
+            sleepAgain = std::async(std::launch::async, [] { return Control({"sleep"}); });
+        return modal(f);
+    };
+    ASSERT_EQ(HostPower("wake"), 0);
+    Run(15000, [&] {
+        return sleepAgain.valid() && sleepAgain.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    ASSERT_TRUE(sleepAgain.valid()) << "the reopen notice showed";
+    ASSERT_EQ(sleepAgain.get(), 0) << "asleep again during it";
+    form->RunModal = modal;
+    ASSERT_FALSE(form->DiscForm->Visible());
+    ASSERT_NE(form->RestartList(), nullptr);
+    ASSERT_EQ(Control({"plug", "sim-usb", "sim-usb0"}), 0) << "plugged in again";
+    const std::int64_t asleep = PlayedFrames();
+    Wake();
+    Run(300);
+    for (const std::string& box : boxes) EXPECT_EQ(box.find("failed to start"), std::string::npos) << box;
+    EXPECT_TRUE(plat::win::IsWindow(form->EmbeddedDemodulator())) << "the demodulator's panel is back";
+    EXPECT_EQ(form->KVR->RunningPlugins().size(), 1u) << "the demodulator runs";
+    const auto heard = HeardAfter(asleep, 8000);
+    ASSERT_FALSE(heard.empty()) << "the demodulator plays after the wake\n" << LogTail();
+    EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, 1000.0, 2.0);
 }
 
 TEST_F(ScanSleep, ASweepRunningAtTheSleepStopsAndTheReceiverWakesWithTheUsersSettings) {

@@ -456,5 +456,24 @@ TEST_F(ReceiverControls, ADisplayOffsetMovesTheShownFrequencyOnly) {
     EXPECT_EQ(Q7().GetFreq() + Q7().DisplayOffset(), hardware);
 }
 
+// The sweep's range is shown with the display offset like the tuned frequency: it moves with
+// the offset, and an offset set and taken back gives it back as it was, in the settings too.
+TEST_F(ReceiverControls, TheSweepRangeMovesWithTheDisplayOffsetAndComesBackWithIt) {
+    form->myFrequencyEdit3->SetValue(88'000'000);
+    form->myFrequencyEdit4->SetValue(108'000'000);
+    Q7().SetFreq(100'000'000);
+    form->ApplyDisplayOffset(-1'700'000'000);
+    EXPECT_EQ(form->myFrequencyEdit3->Value(), 1'788'000'000);
+    EXPECT_EQ(form->myFrequencyEdit4->Value(), 1'808'000'000);
+    form->ApplyDisplayOffset(0);
+    EXPECT_EQ(form->myFrequencyEdit3->Value(), 88'000'000);
+    EXPECT_EQ(form->myFrequencyEdit4->Value(), 108'000'000);
+    EXPECT_EQ(Q7().GetFreq(), 100'000'000);
+    form->WriteSettings();
+    form->ReadSettings();
+    EXPECT_EQ(form->myFrequencyEdit3->Value(), 88'000'000) << "saved so";
+    EXPECT_EQ(form->myFrequencyEdit4->Value(), 108'000'000);
+}
+
 } // namespace
 } // namespace lxq

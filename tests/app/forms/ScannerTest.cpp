@@ -338,9 +338,10 @@ TEST_F(Scanner, PauseGivesBackTheUsersModeAfterAHoldInAnotherMode) {
     form->stSpeedButton7Click(form->stSpeedButton7);
 }
 
-// However a scan ends, what it changed comes back: between channels the user's AGC, AFC, mode
-// and squelch; held on a channel the user's AGC and AFC, with the channel's mode kept, since that
-// is what the user listens to. A receiver closed under the scan ends it at the next step.
+// However a scan ends, the user's AGC and AFC come back, and the receiver stays on the active
+// channel whole, between channels as held on one: its frequency with its own mode and squelch,
+// never one channel's frequency with another's settings. A receiver closed under the scan ends
+// it at the next step.
 TEST_F(Scanner, AStopGivesBackWhatTheScanChangedAndAClosedReceiverEndsTheScan) {
     MeasureLevel();
     form->Q7->SetMode(1);
@@ -364,7 +365,7 @@ TEST_F(Scanner, AStopGivesBackWhatTheScanChangedAndAClosedReceiverEndsTheScan) {
         int state;        // where the stop comes
         std::int32_t mode; // the mode after the stop
     };
-    for (const Case& c : {Case{"between channels", 30, 3, 1}, Case{"held", -30, 2, 2}}) {
+    for (const Case& c : {Case{"between channels", 30, 3, 2}, Case{"held", -30, 2, 2}}) {
         r.levelSquelch = static_cast<std::int32_t>(level) + c.margin;
         form->stSpeedButton20Click(form->stSpeedButton20);
         Idle(3);
@@ -376,11 +377,11 @@ TEST_F(Scanner, AStopGivesBackWhatTheScanChangedAndAClosedReceiverEndsTheScan) {
         EXPECT_EQ(form->Q7->GetAGC(), 1) << c.name;
         EXPECT_TRUE(form->Q7->GetAFC()) << c.name;
         EXPECT_EQ(form->Q7->GetScanMode(), 0) << c.name;
-        if (c.state == 3) {
-            EXPECT_EQ(form->Q7->SquelchTypes(), userTypes) << c.name;
-            EXPECT_EQ(form->Q7->SquelchSettings().level, userSquelch.level) << c.name;
-        }
+        EXPECT_EQ(form->Q7->GetSquelch(), r.levelSquelch) << c.name << ": the channel's squelch";
+        EXPECT_EQ(form->Q7->SquelchTypes(), 1u) << c.name;
+        EXPECT_EQ(form->myFrequencyEdit1->Value(), form->Q7->GetFreq()) << c.name;
         form->Q7->SetMode(1);
+        form->Q7->SetSquelchSettings(userSquelch, userTypes);
     }
 
     r.levelSquelch = static_cast<std::int32_t>(level) + 30;

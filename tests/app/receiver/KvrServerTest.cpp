@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -442,6 +443,53 @@ TEST_F(BoundServerTest, AReceiverFreedFirstLeavesTheHostUnbound) {
     delete owned;
     EXPECT_EQ(host->Receiver(), nullptr);
     EXPECT_EQ(host->GetRadioDevCaps(), nullptr);
+}
+
+// Every entry point that calls plug-ins counts as a call, so that its owner holds a close or a
+// power event that a plug-in's own message loop would let in; the owner hears once, when the
+// outermost call returns. A broadcast from a plug-in's audio thread is no call of the main thread.
+TEST_F(KvrServerTest, EveryEntryPointIntoPluginsIsOneCallAndTheOwnerHearsWhenTheOutermostEnds) {
+    TestPluginState& a = Install("alpha");
+    Load();
+    int ended = 0;
+    bool insideAtStart = false;
+    host->OnPluginCallsEnded = [&](plat::comp::TObject*) { ++ended; };
+    host->OnPluginStart = [&](plat::comp::TObject*, const std::string&) { insideAtStart = host->InPluginCall(); };
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } entries[] = {
+        {"LoadPlugins", [&] { host->LoadPlugins(); }},
+        {"StartPlugin", [&] { host->StartPlugin(a.name); }},
+        {"Broadcast", [&] { host->Broadcast(0x800, 1, nullptr, 0); }},
+        {"SendToPlugin", [&] { host->SendToPlugin(a.name, 0x800, 1, 0, nullptr); }},
+        {"SetDisabled", [&] { host->SetDisabled(0); }},
+        {"NotifyPlugins", [&] { host->NotifyPlugins(0x800, 1, nullptr, 0); }},
+        {"StopPlugin", [&] { host->StopPlugin(a.name); }},
+        {"StopAll", [&] { host->StopAll(); }},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        ended = 0;
+        e.call();
+        EXPECT_FALSE(host->InPluginCall());
+        EXPECT_EQ(ended, 1);
+    }
+    EXPECT_TRUE(insideAtStart) << "a plug-in starts inside the call";
+
+    ended = 0;
+    {
+        const TmyCustomKVRserver::PluginCall swap(*host); // several calls made as one
+        host->Broadcast(0x800, 1, nullptr, 0);
+        host->Broadcast(0x800, 2, nullptr, 0);
+        EXPECT_TRUE(host->InPluginCall());
+        EXPECT_EQ(ended, 0) << "not while the outer call runs";
+    }
+    EXPECT_EQ(ended, 1);
+
+    ended = 0;
+    std::thread([&] { host->Broadcast(0x800, 3, nullptr, 0); }).join();
+    EXPECT_EQ(ended, 0) << "a broadcast from another thread";
 }
 
 } // namespace

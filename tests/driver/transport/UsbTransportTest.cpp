@@ -150,6 +150,23 @@ TEST_F(UsbTransportTest, ALateAcknowledgementNeverBringsBackTheLevelBeforeTheRet
     EXPECT_EQ(device->LastLevel(), level) << "the level from before the retune came back";
 }
 
+// The push sequence is one byte and runs round in a long sweep: a poll long past must not make
+// the acknowledgements of the next half round look late, and each of them brings its level.
+TEST_F(UsbTransportTest, EveryAcknowledgementAfterAPollBringsItsLevelAllTheWayRoundTheSequence) {
+    OpenAndPowerOn();
+    ASSERT_EQ(Send(*device, IOCTL_LXQ745_GET_SIGNAL_STRENGTH, {0x18}, 4).status, kStatusSuccess); // a poll
+    std::int32_t previous = device->LastLevel();
+    int stale = 0;
+    for (int i = 0; i < 600; ++i) {
+        receiver.SetDetector(static_cast<std::uint16_t>(60 + (i % 2) * 100), 900); // the level before each retune
+        ASSERT_EQ(Tune(*device, 21'000'000 + 1'000 * static_cast<std::uint32_t>(i + 1)).status, kStatusSuccess);
+        sim->Flush();
+        if (device->LastLevel() == previous) ++stale;
+        previous = device->LastLevel();
+    }
+    EXPECT_EQ(stale, 0) << "acknowledgements whose level was dropped";
+}
+
 TEST_F(UsbTransportTest, PipelinedTuneCarriesThePushSequenceAndWaitsBoundedForItsAcknowledgement) {
     OpenAndPowerOn();
     ASSERT_EQ(StartCodec(), kStatusSuccess);

@@ -19,7 +19,8 @@ struct Child {
     pid_t pid = -1;
     int heard = -1;
 
-    explicit Child(bool sigintIgnored = false) {
+    // `refuseFirst`: the program refuses the first stop it is handed (it is busy) and runs on.
+    explicit Child(bool sigintIgnored = false, bool refuseFirst = false) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -29,9 +30,13 @@ struct Child {
             StopSignals stop;
             std::thread busy([] { pause(); }); // a thread that would otherwise take the signal
             busy.detach();
-            stop.Start([out = fds[1]](int signal) {
+            stop.Start([out = fds[1], refuseFirst, &stop, refused = false](int signal) mutable {
                 const char c = static_cast<char>(signal);
                 [[maybe_unused]] auto n = write(out, &c, 1);
+                if (refuseFirst && !refused) {
+                    refused = true;
+                    stop.Refused();
+                }
             });
             const char ready = 'r';
             [[maybe_unused]] auto n = write(fds[1], &ready, 1);
@@ -71,6 +76,20 @@ TEST(StopSignals, TheFirstSignalIsARequestAndTheSecondEndsTheProcess) {
         kill(child.pid, signal);
         EXPECT_EQ(child.EndedBy(), signal) << "a second one ends it as the signal would";
     }
+}
+
+// A stop the program refused is over: the next signal, however much later, is a request again
+// and not the second of two; a signal while that one runs ends the process.
+TEST(StopSignals, ASignalAfterARefusedStopIsARequestAgain) {
+    Child child(false, true);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.Next(), 'r');
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Next(), SIGTERM) << "refused";
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.Next(), SIGTERM) << "heard as a request, the process lives on";
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.EndedBy(), SIGTERM) << "a second one while that stop runs ends it";
 }
 
 TEST(StopSignals, ASignalIgnoredFromTheStartStaysIgnored) {

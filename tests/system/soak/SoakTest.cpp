@@ -1,16 +1,22 @@
 // The system left running as a user leaves it, for LXQ_SOAK_SECONDS (scripts/soak runs it): a
 // driver host with a USB, a serial and a PCI receiver on a band of seven stations; the front panel
 // on the USB receiver memory-scanning with the demodulator playing into a file; a second program
-// tuning and reading the serial receiver 46 times a second; a sweep every 5 minutes, a new scene
-// every 6, the computer's sleep and wake every 4 (the panel's scan ends at the sleep; the user
-// starts it again after the wake). Printed at the end: crashes, hangs, growth per hour of memory,
-// threads and descriptors of each process, the scanner's holds and those on a channel without a
-// station (false stops), and how much audio the loudspeaker kept of the time it played.
+// tuning and reading the serial receiver 46 times a second; a sweep every 5 minutes (every other
+// one a fine sweep in 1 kHz steps, whose stations must show at their steps), a new scene every 6,
+// the computer's sleep and wake every 4, every other one in the middle of a scanner step, between
+// a channel's frequency and its mode (the panel's scan ends at the sleep; the user starts it again
+// after the wake, and the panel must show one channel whole). Printed at the end: crashes, hangs,
+// growth per hour of memory, threads and descriptors of each process measured from the first
+// wake on (the first wake's one-off step is not growth), the scanner's holds and those on a
+// channel without a station (false stops), wakes on a mixed channel, stations a fine sweep lost,
+// and how much audio the loudspeaker kept of the time it played.
 // Not a test of ctest: it runs for as long as it is told.
 
+#include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyFrequencyEdit.h"
 #include "app/controls/TstSpeedButton.h"
 #include "app/forms/TMemoryRecord.h"
+#include "platform/components/TApplication.h"
 #include "tests/system/FrontPanelRig.h"
 
 #include <dirent.h>
@@ -206,11 +212,13 @@ TEST_F(Soak, HoursOfUse) {
                                      146'000'000, 146'025'000, 162'550'000, 162'575'000, 433'500'000,
                                      433'550'000, 433'600'000};
     std::int32_t number = 1;
+    std::map<std::int64_t, std::int32_t> modeOf;
     for (std::int64_t hz : channels) {
         auto m = std::make_unique<TMemoryRecord>(NewMemoryRecord());
         m->number = number++;
         m->frequency = hz;
         m->mode = hz == 146'000'000 || hz == 433'600'000 || hz == 118'100'000 ? 1 : 2; // AM or FMN
+        modeOf[hz] = m->mode;
         m->levelSquelch = -90;
         if (hz == 145'500'000 || hz == 433'500'000) {
             m->squelchType = 4; // CTCSS
@@ -237,6 +245,9 @@ TEST_F(Soak, HoursOfUse) {
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::map<std::string, std::vector<std::pair<double, double>>> series;
     int holds = 0, falseStops = 0, sleeps = 0, wakes = 0, refusedSleeps = 0, sweeps = 0, scenes = 0;
+    int stepSleeps = 0, mixedWakes = 0, fineSweeps = 0, lostStations = 0;
+    double measuringFrom = seconds < 2 * kWarmUpS ? 0 : kWarmUpS; // from the first wake once there is one
+    bool measuredFromWake = false;
     std::vector<std::string> falseList;
     int scene = 0, previousScene = 0;
     double sceneChangedAt = -1e9;
@@ -274,7 +285,7 @@ TEST_F(Soak, HoursOfUse) {
         const double t = elapsed();
         if (t >= nextSample) {
             nextSample += kSampleEveryS;
-            if (t >= kWarmUpS || seconds < 2 * kWarmUpS) {
+            if (t >= measuringFrom) {
                 for (auto [name, pid] : {std::pair<const char*, pid_t>{"host", host}, {"panel", getpid()}, {"client", client.Pid()}}) {
                     const Usage u = Sample(pid);
                     series[std::string(name) + " rss kB"].push_back({t, u.rssKb});
@@ -293,15 +304,35 @@ TEST_F(Soak, HoursOfUse) {
         if (t >= nextSweep) {
             nextSweep += kSweepEveryS;
             form->stSpeedButton7Click(form->stSpeedButton7);
+            // Every other sweep is a fine one: 1 kHz steps over the 145 MHz stations, each of
+            // which must show at its own step (+-1) within 2 dB.
+            const bool fine = sweeps % 2 == 0;
+            form->myFrequencyEdit5->SetValue(fine ? 1'000 : 25'000);
             form->stSpeedButton30->SetDown(true);
             form->stSpeedButton30->Click();
-            Run(30000, [this] { return !form->Sweeping(); });
+            Run(60000, [this] { return !form->Sweeping(); });
             if (form->Sweeping()) {
                 ++hangs["sweep"];
                 form->stSpeedButton31Click(form->stSpeedButton31);
             } else {
                 ++sweeps;
+                if (fine) {
+                    ++fineSweeps;
+                    TmyFreqGraph2& graph = *form->myFreqGraph1;
+                    const std::pair<std::int64_t, double> expected[] = {
+                        {145'500'000, -48}, {145'550'000, -60}, {146'000'000, -70}};
+                    for (auto [hz, dbm] : expected) {
+                        if (StationsOf(kScenes[scene]).count(hz) == 0) continue;
+                        const int k = static_cast<int>((hz - graph.Start()) / graph.Step());
+                        double best = -200;
+                        for (int j = std::max(0, k - 1); j <= std::min(graph.GetLineLen(0) - 1, k + 1); ++j)
+                            best = std::max(best, graph.GetSampleIndex(0, j));
+                        // The graph's scale ends at -30 dBm; every station here is below it.
+                        if (std::abs(best - dbm) > 2.0) ++lostStations;
+                    }
+                }
             }
+            form->myFrequencyEdit5->SetValue(25'000);
             ScanMemories();
         }
         if (t >= nextSleep) {
@@ -309,6 +340,22 @@ TEST_F(Soak, HoursOfUse) {
             playedSeconds += elapsed() - sessionStart;
             client.Signal(SIGUSR1); // the second program lets go of its receiver for the sleep
             Run(300);
+            if (sleeps % 2 == 0) {
+                // The sleep comes in the middle of a scanner step: a channel's frequency shows
+                // and its mode is being set, while a plug-in runs the message loop.
+                auto modeChanged = form->Q7->OnModeChanged;
+                bool posted = false;
+                form->Q7->OnModeChanged = [&, modeChanged](plat::comp::TObject* sender) {
+                    if (modeChanged) modeChanged(sender);
+                    if (posted || form->ScannerState != 3) return;
+                    posted = true;
+                    plat::win::PostMessage(form->Handle(), plat::win::WM_POWERBROADCAST, 4, 0);
+                    plat::comp::Application().ProcessMessages();
+                };
+                Run(10000, [&] { return form->RestartList() != nullptr; });
+                form->Q7->OnModeChanged = modeChanged;
+                if (form->RestartList() != nullptr) ++stepSleeps;
+            }
             const int slept = HostCommand("sleep");
             if (slept == 0) ++sleeps;
             else ++refusedSleeps;
@@ -316,6 +363,15 @@ TEST_F(Soak, HoursOfUse) {
             if (HostCommand("wake") == 0 && slept == 0) ++wakes;
             Run(10000, [this] { return form->RestartList() == nullptr; });
             if (form->RestartList() != nullptr) ++hangs["wake"];
+            // The panel shows one channel whole: a memory's frequency goes with its own mode.
+            const auto shown = modeOf.find(form->myFrequencyEdit1->Value());
+            if (shown != modeOf.end() && shown->second != form->Q7->GetMode()) ++mixedWakes;
+            if (!measuredFromWake && form->RestartList() == nullptr) {
+                // Growth is measured from here: the first wake's one-off step is not growth.
+                measuredFromWake = true;
+                measuringFrom = elapsed() + 5;
+                series.clear();
+            }
             client.Signal(SIGUSR2);
             sessionStart = elapsed();
             lastState = form->ScannerState;
@@ -337,10 +393,13 @@ TEST_F(Soak, HoursOfUse) {
     std::printf("second program: %llu loops (%.1f/s), %llu errors\n", client.Loops(),
                 static_cast<double>(client.Loops()) / total, client.Errors());
     std::printf("scanner: %d holds, %d false stops%s\n", holds, falseStops, falseStops ? ":" : "");
+    std::printf("sleeps in a scanner step %d, wakes on a channel of mixed settings %d\n", stepSleeps, mixedWakes);
+    std::printf("fine sweeps %d, stations not at their steps %d\n", fineSweeps, lostStations);
     for (const auto& f : falseList) std::printf("  false stop on %s\n", f.c_str());
     std::printf("audio kept: %.1f s of %.1f s played (%.1f %%)\n", audioSeconds, playedSeconds,
                 playedSeconds > 0 ? 100.0 * audioSeconds / playedSeconds : 0.0);
-    std::printf("growth per hour after %d s of warm-up (first -> last sample):\n", seconds < 2 * kWarmUpS ? 0 : kWarmUpS);
+    std::printf("growth per hour from %s (first -> last sample):\n",
+                measuredFromWake ? "the first sleep and wake" : "the warm-up (no wake yet)");
     for (const auto& [name, points] : series) {
         if (points.empty()) continue;
         std::printf("  %-22s %+10.1f /h   (%.0f -> %.0f)\n", name.c_str(), PerHour(points), points.front().second,
@@ -350,6 +409,8 @@ TEST_F(Soak, HoursOfUse) {
     EXPECT_FALSE(crashedHost);
     EXPECT_FALSE(crashedClient);
     EXPECT_EQ(falseStops, 0);
+    EXPECT_EQ(mixedWakes, 0);
+    EXPECT_EQ(lostStations, 0);
 }
 
 } // namespace
