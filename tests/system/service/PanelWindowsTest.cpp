@@ -15,74 +15,24 @@
 #include "platform/win/HeadlessBackend.h"
 #include "platform/win/WindowSystem.h"
 
+// After the program's headers: Xlib defines names (KeyPress) that they use.
+#include "tests/system/service/XScreen.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
-
-extern char** environ;
 
 namespace lxq::systemtest {
 namespace {
 
 namespace win = plat::win;
 
-// Xvfb on the first free display number (it says which), until the test ends.
-class VirtualScreen {
-public:
-    VirtualScreen() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&p, 1, 10'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualScreen() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-    // Empty when no X server could be started.
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 class PanelOnX : public FrontPanelSystem {
 protected:
     void SetUp() override {
         if (screen_.Name().empty()) GTEST_SKIP() << "no Xvfb to show the panel on";
-        xtst_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!xtst_) GTEST_SKIP() << "no XTEST library to click with";
-        fakeMotion_ = reinterpret_cast<FakeMotion>(dlsym(xtst_, "XTestFakeMotionEvent"));
-        fakeButton_ = reinterpret_cast<FakeButton>(dlsym(xtst_, "XTestFakeButtonEvent"));
-        fakeKey_ = reinterpret_cast<FakeKey>(dlsym(xtst_, "XTestFakeKeyEvent"));
-        ASSERT_TRUE(fakeMotion_ && fakeButton_ && fakeKey_);
-        display_ = XOpenDisplay(screen_.Name().c_str());
-        ASSERT_NE(display_, nullptr);
+        if (!user_.Open(screen_.Name())) GTEST_SKIP() << "no X connection or XTEST library to click with";
         setenv("DISPLAY", screen_.Name().c_str(), 1);
         setenv("LXQ_WIN_BACKEND", "x11", 1);
         ASSERT_EQ(win::StartBackend(true), win::BackendKind::X11);
@@ -94,8 +44,6 @@ protected:
         form.reset();
         win::WindowSystem::Instance().SetBackend(std::make_unique<win::HeadlessBackend>());
         unsetenv("LXQ_WIN_BACKEND");
-        if (display_) XCloseDisplay(display_);
-        if (xtst_) dlclose(xtst_);
     }
 
     // A valid slope record in the receiver's EEPROM, written through the API library as a
@@ -127,63 +75,18 @@ protected:
         panel_ = form->Handle();
     }
 
-    // --- what the X server shows ---
-    struct Shown {
-        Window window;
-        std::string title;
-        XWindowAttributes at;
-    };
-    // The mapped top-level windows, bottom first.
-    std::vector<Shown> Stack() {
-        XSync(display_, False);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Shown> shown;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return shown;
-        for (unsigned i = 0; i < count; ++i) {
-            Shown s{children[i], {}, {}};
-            if (!XGetWindowAttributes(display_, s.window, &s.at) || s.at.map_state != IsViewable) continue;
-            char* name = nullptr;
-            if (XFetchName(display_, s.window, &name) && name) {
-                s.title = name;
-                XFree(name);
-            }
-            shown.push_back(s);
-        }
-        if (children) XFree(children);
-        return shown;
-    }
-    // Where in the stack a window of this title is (-1: not shown).
-    int Level(const std::string& title) {
-        const std::vector<Shown> stack = Stack();
-        for (std::size_t i = 0; i < stack.size(); ++i)
-            if (stack[i].title == title) return static_cast<int>(i);
-        return -1;
-    }
-    std::string TopTitle() {
-        const std::vector<Shown> stack = Stack();
-        return stack.empty() ? std::string() : stack.back().title;
-    }
-    // The title of the window a user sees at a point of the screen.
-    std::string TitleAt(int x, int y) {
-        const std::vector<Shown> stack = Stack();
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            if (x >= it->at.x && x < it->at.x + it->at.width && y >= it->at.y && y < it->at.y + it->at.height)
-                return it->title;
-        return {};
-    }
-
-    // --- the user's hands, through the X server ---
+    // --- what the X server shows, and the user's hands through it ---
+    std::vector<XUser::Shown> Stack() { return user_.Stack(); }
+    int Level(const std::string& title) { return user_.Level(title); }
+    std::string TopTitle() { return user_.TopTitle(); }
+    std::string TitleAt(int x, int y) { return user_.TitleAt(x, y); }
+    // The program sees the pointer once its message loop has run.
     void MoveTo(int x, int y) {
-        fakeMotion_(display_, -1, x, y, 0);
-        XSync(display_, False);
+        user_.MoveTo(x, y);
         Run(60);
     }
     void ClickScreen(int x, int y) {
-        MoveTo(x, y);
-        fakeButton_(display_, 1, True, 0);
-        fakeButton_(display_, 1, False, 0);
-        XSync(display_, False);
+        user_.Click(x, y);
         Run(150);
     }
     void ClickWindow(win::Hwnd hwnd, int x, int y) {
@@ -195,34 +98,19 @@ protected:
         const plat::comp::TPoint at = c.ClientToScreen({c.Width() / 2, c.Height() / 2});
         ClickScreen(at.x, at.y);
     }
-    void Keys(std::initializer_list<KeySym> held, KeySym key) {
-        for (KeySym k : held) fakeKey_(display_, XKeysymToKeycode(display_, k), True, 0);
-        fakeKey_(display_, XKeysymToKeycode(display_, key), True, 0);
-        fakeKey_(display_, XKeysymToKeycode(display_, key), False, 0);
-        for (KeySym k : held) fakeKey_(display_, XKeysymToKeycode(display_, k), False, 0);
-        XSync(display_, False);
-        Run(150);
-    }
     std::string Title(win::Hwnd hwnd) { return win::GetWindowText(hwnd); }
     // A click on the visible part of a window's title bar.
     void ClickTitle(const std::string& title) {
-        for (const Shown& s : Stack()) {
-            if (s.title != title) continue;
-            for (int x = s.at.x + 8; x < s.at.x + s.at.width - 40; x += 10)
-                if (TitleAt(x, s.at.y + 8) == title) return ClickScreen(x, s.at.y + 8);
+        int x = 0, y = 0;
+        if (!user_.TitlePoint(title, x, y)) {
+            ADD_FAILURE() << "no part of the title of " << title << " shows";
+            return;
         }
-        ADD_FAILURE() << "no part of the title of " << title << " shows";
+        ClickScreen(x, y);
     }
 
     VirtualScreen screen_;
-    Display* display_ = nullptr;
-    void* xtst_ = nullptr;
-    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-    using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
-    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
-    FakeMotion fakeMotion_ = nullptr;
-    FakeButton fakeButton_ = nullptr;
-    FakeKey fakeKey_ = nullptr;
+    XUser user_;
     win::Hwnd panel_ = 0;
 };
 
@@ -317,12 +205,12 @@ TEST_F(PanelOnX, TheRecallListLeavesTheStoreAndRecallButtonsFree) {
     }
     // Transient for the panel: a window manager, where there is one, keeps it above the panel too.
     Window list = 0, panelWindow = 0, owner = 0;
-    for (const Shown& shown : Stack()) {
+    for (const XUser::Shown& shown : Stack()) {
         if (shown.title == recall) list = shown.window;
         if (shown.title == Title(panel_)) panelWindow = shown.window;
     }
     ASSERT_TRUE(list && panelWindow);
-    ASSERT_TRUE(XGetTransientForHint(display_, list, &owner));
+    ASSERT_TRUE(XGetTransientForHint(user_.display(), list, &owner));
     EXPECT_EQ(owner, panelWindow);
     // Centred across the panel.
     win::Rect panelRect{}, listRect{};

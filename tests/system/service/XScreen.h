@@ -77,6 +77,9 @@ public:
         if (xtst_) dlclose(xtst_);
     }
 
+    // For what the test asks of the X server itself.
+    Display* display() const { return display_; }
+
     struct Shown {
         Window window;
         std::string title;
