@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
 #include "app/controls/TstFrequencyEdit.h"
 #include "app/controls/TstIntEdit.h"
@@ -29,6 +32,7 @@
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/TempFolder.h"
 #include "tests/support/ByValue.h"
+#include "tests/support/Eventually.h"
 
 namespace lxq {
 namespace {
@@ -36,6 +40,41 @@ namespace {
 using namespace lxq::host;
 
 constexpr std::uint32_t kWake = 0x47B;
+
+// Holds the receiver's requests made after it until it opens: what the panel asks meanwhile is
+// not answered, however fast or slow the machine is. It opens at the end of its scope too, so
+// that a failed test does not leave the panel's worker waiting for it.
+class RequestGate {
+public:
+    explicit RequestGate(TmyQ7& receiver) {
+        receiver.Ask<int>(
+            [state = state_](std::int32_t) {
+                std::unique_lock hold(state->lock);
+                state->opened.wait(hold, [&] { return state->open; });
+                return 0;
+            },
+            nullptr);
+    }
+    ~RequestGate() { Open(); }
+    RequestGate(const RequestGate&) = delete;
+    RequestGate& operator=(const RequestGate&) = delete;
+    void Open() {
+        {
+            std::lock_guard hold(state_->lock);
+            state_->open = true;
+        }
+        state_->opened.notify_all();
+    }
+
+private:
+    // Shared with the request, which may run after the gate has gone.
+    struct State {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class Scanner : public ::testing::Test {
 protected:
@@ -79,6 +118,11 @@ protected:
     // A search upwards from 145 MHz in 25 kHz steps with the squelch below every channel, under
     // the hold rule `onLost` with a 5 s delay, run until its first step (which holds).
     void SearchEveryChannelOpen(std::int32_t onLost) {
+        StartSearchEveryChannelOpen(onLost);
+        Idle(1);
+    }
+    // The same search started, before its first step.
+    void StartSearchEveryChannelOpen(std::int32_t onLost) {
         MeasureLevel();
         form->Settings().onLost = onLost;
         form->Settings().delayTimeMs = 5000;
@@ -86,7 +130,6 @@ protected:
         form->Q7->SetFreq(145'000'000);
         form->myFrequencyEdit2->SetValue(25'000);
         form->stSpeedButton20Click(form->stSpeedButton20);
-        Idle(1);
     }
     // Runs the idle steps n times, each with the receiver's answers it waits for.
     void Idle(int n) {
@@ -204,16 +247,24 @@ TEST_F(Scanner, ASignalHoldsUntilTheHoldRuleLetsGo) {
 
 // The tuning to the channel held shows at once the library's last level, which is the quiet
 // channel pipelined after it: the hold takes the signal for gone only on a level measured since.
+// The receiver's answers to what the hold asks are held back until the hold's first step has
+// run, as a slow receiver or a loaded machine would hold them.
 TEST_F(Scanner, AHoldIsNotLetGoOnTheLevelItsOwnTuningShows) {
     for (const std::int32_t onLost : {0, 2}) {
-        SearchEveryChannelOpen(onLost);
-        ASSERT_EQ(form->ScannerState, 2) << onLost;
+        StartSearchEveryChannelOpen(onLost);
+        bool done = true;
+        form->ApplicationEvents1Idle(form.get(), done); // the first step reads its channel
+        RequestGate gate(*form->Q7); // the hold's tuning and measurement wait behind it
+        ASSERT_TRUE(lxq_test::Eventually([&] {
+            form->Q7->WndProc(kRequestAnswerMessage, 0, 0);
+            return form->ScannerState == 2;
+        })) << onLost << ": holds on the first channel";
         form->Q7->SetSignalRaw(0); // the next channel's quiet, as the library last measured it
         ASSERT_TRUE(form->Q7->GetSquelched());
         const std::int64_t held = form->Q7->GetFreq();
-        bool done = true;
         form->ApplicationEvents1Idle(form.get(), done); // the hold's step, before any answer
         EXPECT_EQ(form->ScannerState, 2) << onLost << ": let go on a level from before the hold";
+        gate.Open();
         // Measured now: the signal is there, and the hold goes on while it stays.
         form->Q7->QueriedLevel();
         Answers();

@@ -139,13 +139,16 @@ TEST_F(Sweep, ALevelSweepRunsItsRangeOnceAndLeavesTheReceiverAsItWas) {
 
 TEST_F(Sweep, PassesOverTheSameRangeAccumulateAndANewRangeStartsAfresh) {
     SetRange(*form, 88'000'000, 89'000'000, 1'000'000);
+    // The level a pass measured, as its last step drew it on the Level line. The receiver's own
+    // level has moved on by then, at its own pace: the stop tunes back, which shows the library's
+    // last level at once, and the fresh measurement follows among the receiver's answers.
     auto pass = [&](std::uint16_t rssi) {
         Click(form->stSpeedButton30);
         Detector(rssi, 900);
         Step();
         Step();
         EXPECT_FALSE(form->Sweeping());
-        return form->Q7->SignalLevel();
+        return Graph().GetSampleIndex(3, 1);
     };
     const double high = pass(800);
     const double low = pass(300);
