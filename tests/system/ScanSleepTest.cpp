@@ -25,6 +25,8 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <string>
+#include <tuple>
 
 namespace lxq::systemtest {
 namespace {
@@ -238,7 +240,9 @@ enum class SleepAt {
     DuringTheHold,
 };
 
-class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<SleepAt> {
+// On the card and on the USB receiver, whose pipelined tuning leaves acknowledgements of older
+// channels arriving after a newer one is asked for.
+class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<std::tuple<const char*, SleepAt>> {
 protected:
     struct Channel {
         std::int32_t number;
@@ -261,7 +265,7 @@ protected:
 };
 
 TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
-    Start("pci", "noise -125\n"
+    Start(std::get<0>(GetParam()), "noise -125\n"
                  "station 2500000 -60 am tone=700 depth=0.5\n"
                  "station 7100000 -60 usb tone=1500\n"
                  "station 145500000 -60 fm tone=1000 deviation=2500\n",
@@ -286,7 +290,7 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     form->Settings().delayTimeMs = 400;
     form->stSpeedButton3->SetDown(true); // "Memory"
 
-    const SleepAt at = GetParam();
+    const SleepAt at = std::get<1>(GetParam());
     bool slept = false;
     auto suspend = [&] {
         slept = true;
@@ -350,8 +354,8 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, channel->toneHz, 2.0) << "the channel's own tone" << LogTail();
 }
 
-std::string MomentName(const ::testing::TestParamInfo<SleepAt>& info) {
-    switch (info.param) {
+std::string MomentName(SleepAt at) {
+    switch (at) {
     case SleepAt::BeforeAStep: return "BeforeAStep";
     case SleepAt::BetweenTuneAndMode: return "BetweenTuneAndMode";
     case SleepAt::BetweenTuneAndModeAdvancing: return "BetweenTuneAndModeAdvancing";
@@ -360,10 +364,16 @@ std::string MomentName(const ::testing::TestParamInfo<SleepAt>& info) {
     return "?";
 }
 
+std::string ReceiverAndMomentName(const ::testing::TestParamInfo<std::tuple<const char*, SleepAt>>& info) {
+    return std::string(std::get<0>(info.param)) + "_" + MomentName(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, MemoryScanSleep,
-                         ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
-                                           SleepAt::BetweenTuneAndModeAdvancing, SleepAt::DuringTheHold),
-                         MomentName);
+                         ::testing::Combine(::testing::Values("pci", "usb"),
+                                            ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
+                                                              SleepAt::BetweenTuneAndModeAdvancing,
+                                                              SleepAt::DuringTheHold)),
+                         ReceiverAndMomentName);
 
 TEST_F(ScanSleep, ASleepDuringTheWakesReopenNoticeLeavesTheNextWakeToStartTheDemodulatorAgain) {
     Start("usb", "noise -125\n"
