@@ -240,9 +240,9 @@ enum class SleepAt {
     DuringTheHold,
 };
 
-// On the card and on the USB receiver, whose pipelined tuning leaves acknowledgements of older
-// channels arriving after a newer one is asked for.
-class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<std::tuple<const char*, SleepAt>> {
+// On the card and on the USB receiver: both tune the scan's next channel ahead (pipelined), and
+// both must wake on the channel shown, not on one the scan held on or tuned ahead to.
+class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<std::tuple<std::string, SleepAt>> {
 protected:
     struct Channel {
         std::int32_t number;
@@ -364,12 +364,12 @@ std::string MomentName(SleepAt at) {
     return "?";
 }
 
-std::string ReceiverAndMomentName(const ::testing::TestParamInfo<std::tuple<const char*, SleepAt>>& info) {
-    return std::string(std::get<0>(info.param)) + "_" + MomentName(std::get<1>(info.param));
+std::string ReceiverAndMomentName(const ::testing::TestParamInfo<std::tuple<std::string, SleepAt>>& info) {
+    return std::get<0>(info.param) + "_" + MomentName(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, MemoryScanSleep,
-                         ::testing::Combine(::testing::Values("pci", "usb"),
+                         ::testing::Combine(::testing::Values(std::string("pci"), std::string("usb")),
                                             ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
                                                               SleepAt::BetweenTuneAndModeAdvancing,
                                                               SleepAt::DuringTheHold)),
