@@ -333,8 +333,10 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     form->ScanStep = step;
     form->Q7->OnModeChanged = modeChanged;
     Sleep();
-    const std::int64_t asleep = PlayedFrames();
     Wake();
+    // Counted from the wake: on a loaded machine the sound card still writes out what the
+    // demodulator queued at the last hold well after the sleep began.
+    const std::int64_t awake = PlayedFrames();
     EXPECT_EQ(stepsWhileClosed, 0);
     EXPECT_EQ(form->ScannerState, 0);
 
@@ -348,7 +350,7 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     EXPECT_EQ(form->Q7->GetBandwidth(), channel->bandwidth) << "its bandwidth";
     EXPECT_EQ(form->Q7->GetSquelch(), channel->squelchDbm) << "its squelch";
     EXPECT_EQ(form->Q7->SquelchTypes(), 1u);
-    const auto heard = HeardAfter(asleep, 8000);
+    const auto heard = HeardAfter(awake, 8000);
     ASSERT_FALSE(heard.empty()) << "played after the wake";
     EXPECT_GT(Rms(heard), kHeardRms) << LogTail();
     EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, channel->toneHz, 2.0) << "the channel's own tone" << LogTail();
