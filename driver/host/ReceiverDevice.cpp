@@ -63,6 +63,10 @@ NtStatus ReceiverDevice::PushTunerState(const TunerState& state, bool waitPush, 
 
 void ReceiverDevice::ConfirmField(driver::TunerField field, const TunerState& sent, bool ok) {
     std::lock_guard lock(mutex_);
+    // An answer to an older request for this field, overtaken by a newer one: the receiver takes
+    // the newer value after it, so this one must neither become current (a later resend of the
+    // whole state would retune the receiver backwards) nor confirm or refuse the newer value.
+    if ((driver::DifferentFields(sent, wanted_) & driver::Bit(field)) != 0) return;
     if (ok) {
         driver::CopyFields(late_, sent, driver::Bit(field));
         lateFields_ = static_cast<FieldMask>(lateFields_ | driver::Bit(field));

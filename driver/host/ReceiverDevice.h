@@ -35,7 +35,8 @@ public:
     void RecordDetector(std::uint16_t a, std::uint16_t b);
     // For transports: a field the receiver confirmed (or refused) after the push returned, also on
     // a reader thread of their own. A confirmed value becomes current on the thread that drives
-    // the tuner, before its next request or push.
+    // the tuner, before its next request or push. An answer carrying another value than the one
+    // last asked for belongs to an older request and is dropped.
     void ConfirmField(driver::TunerField field, const TunerState& sent, bool ok);
     // For transports: the receiver is ready to take tuner state again (streaming started, the
     // serial line came back): the whole current state is sent, so that what was reported as set

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <string>
+#include <tuple>
 
 namespace lxq::systemtest {
 namespace {
@@ -238,7 +240,9 @@ enum class SleepAt {
     DuringTheHold,
 };
 
-class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<SleepAt> {
+// On the card and on the USB receiver: both tune the scan's next channel ahead (pipelined), and
+// both must wake on the channel shown, not on one the scan held on or tuned ahead to.
+class MemoryScanSleep : public ScanSleep, public ::testing::WithParamInterface<std::tuple<std::string, SleepAt>> {
 protected:
     struct Channel {
         std::int32_t number;
@@ -261,7 +265,7 @@ protected:
 };
 
 TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
-    Start("pci", "noise -125\n"
+    Start(std::get<0>(GetParam()), "noise -125\n"
                  "station 2500000 -60 am tone=700 depth=0.5\n"
                  "station 7100000 -60 usb tone=1500\n"
                  "station 145500000 -60 fm tone=1000 deviation=2500\n",
@@ -286,7 +290,7 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     form->Settings().delayTimeMs = 400;
     form->stSpeedButton3->SetDown(true); // "Memory"
 
-    const SleepAt at = GetParam();
+    const SleepAt at = std::get<1>(GetParam());
     bool slept = false;
     auto suspend = [&] {
         slept = true;
@@ -329,8 +333,10 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     form->ScanStep = step;
     form->Q7->OnModeChanged = modeChanged;
     Sleep();
-    const std::int64_t asleep = PlayedFrames();
     Wake();
+    // Counted from the wake: on a loaded machine the sound card still writes out what the
+    // demodulator queued at the last hold well after the sleep began.
+    const std::int64_t awake = PlayedFrames();
     EXPECT_EQ(stepsWhileClosed, 0);
     EXPECT_EQ(form->ScannerState, 0);
 
@@ -344,14 +350,14 @@ TEST_P(MemoryScanSleep, TheScanWakesOnOneChannelWholeAndPlaysItsTone) {
     EXPECT_EQ(form->Q7->GetBandwidth(), channel->bandwidth) << "its bandwidth";
     EXPECT_EQ(form->Q7->GetSquelch(), channel->squelchDbm) << "its squelch";
     EXPECT_EQ(form->Q7->SquelchTypes(), 1u);
-    const auto heard = HeardAfter(asleep, 8000);
+    const auto heard = HeardAfter(awake, 8000);
     ASSERT_FALSE(heard.empty()) << "played after the wake";
     EXPECT_GT(Rms(heard), kHeardRms) << LogTail();
     EXPECT_NEAR(FitTone(heard, 48000, 200, 4000).hz, channel->toneHz, 2.0) << "the channel's own tone" << LogTail();
 }
 
-std::string MomentName(const ::testing::TestParamInfo<SleepAt>& info) {
-    switch (info.param) {
+std::string MomentName(SleepAt at) {
+    switch (at) {
     case SleepAt::BeforeAStep: return "BeforeAStep";
     case SleepAt::BetweenTuneAndMode: return "BetweenTuneAndMode";
     case SleepAt::BetweenTuneAndModeAdvancing: return "BetweenTuneAndModeAdvancing";
@@ -360,10 +366,16 @@ std::string MomentName(const ::testing::TestParamInfo<SleepAt>& info) {
     return "?";
 }
 
+std::string ReceiverAndMomentName(const ::testing::TestParamInfo<std::tuple<std::string, SleepAt>>& info) {
+    return std::get<0>(info.param) + "_" + MomentName(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, MemoryScanSleep,
-                         ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
-                                           SleepAt::BetweenTuneAndModeAdvancing, SleepAt::DuringTheHold),
-                         MomentName);
+                         ::testing::Combine(::testing::Values(std::string("pci"), std::string("usb")),
+                                            ::testing::Values(SleepAt::BeforeAStep, SleepAt::BetweenTuneAndMode,
+                                                              SleepAt::BetweenTuneAndModeAdvancing,
+                                                              SleepAt::DuringTheHold)),
+                         ReceiverAndMomentName);
 
 TEST_F(ScanSleep, ASleepDuringTheWakesReopenNoticeLeavesTheNextWakeToStartTheDemodulatorAgain) {
     Start("usb", "noise -125\n"

@@ -183,6 +183,49 @@ TEST_F(Handler, ReceiverTakesTheWholeStateWhenStreamingStarts) {
         << "what was reported as set is what the receiver holds";
 }
 
+// A receiver answers a field's command after the push that sent it has returned. An answer to an
+// older tuning that comes after a newer one was asked for must not become current: the whole
+// state sent when streaming starts would retune the receiver back to the older channel. Nor may
+// it confirm or refuse the newer value; an answer to the newer value itself still counts.
+TEST_F(Handler, ALateAnswerToAnOlderTuningNeverTakesTheReceiverBack) {
+    struct Case {
+        const char* what;
+        bool newerRefusedAtFirst;  // the newer tuning's fields wait for their answers
+        bool answerToNewer;        // the late answer is the newer tuning's own, not the older's
+        bool answerOk;
+        bool synthesiserConfirmed;  // before the whole state goes out again
+    } cases[] = {
+        {"an older tuning confirmed after a newer one was taken", false, false, true, true},
+        {"an older tuning confirmed while the newer one waits", true, false, true, false},
+        {"an older tuning refused after a newer one was taken", false, false, false, true},
+        {"the newer tuning confirmed late", true, true, true, true},
+    };
+    constexpr driver::FieldMask kSynthesiser = Bit(TunerField::MainControl) | Bit(TunerField::MainFraction) |
+                                               Bit(TunerField::SecondControl) | Bit(TunerField::SecondFraction);
+    for (const Case& c : cases) {
+        ASSERT_EQ(Set(IOCTL_LXQ745_SET_FREQUENCY, {145'500'000, 0, 0}).Word(2), 1u) << c.what;
+        const TunerState older = transport->Pushes().back().state;
+        transport->RefuseFields(c.newerRefusedAtFirst ? kSynthesiser : 0);
+        Set(IOCTL_LXQ745_SET_FREQUENCY, {433'000'000, 0, 0});
+        transport->RefuseFields(0);
+        const TunerState newer = transport->Pushes().back().state;
+        const driver::FieldMask moved = driver::DifferentFields(older, newer);
+        ASSERT_NE(moved & kSynthesiser, 0) << c.what;
+
+        for (std::size_t f = 0; f < driver::kTunerFieldCount; ++f)
+            if ((moved & Bit(static_cast<TunerField>(f))) != 0)
+                device->ConfirmField(static_cast<TunerField>(f), c.answerToNewer ? newer : older, c.answerOk);
+        const driver::FieldMask retuned = moved & kSynthesiser;
+        EXPECT_EQ(device->Confirmed().fields & retuned, c.synthesiserConfirmed ? retuned : 0) << c.what;
+
+        transport->SetStreaming(false);
+        transport->SetStreaming(true);  // the receiver takes the whole state again
+        EXPECT_EQ(driver::DifferentFields(transport->Receiver(), newer), 0) << c.what << ": the newer tuning holds";
+        ASSERT_EQ(Get(IOCTL_LXQ745_GET_FREQUENCY, 4), 1u) << c.what;
+        EXPECT_EQ(driver::DifferentFields(device->State().current, newer), 0) << c.what << ": and is current";
+    }
+}
+
 TEST_F(Handler, SignalStrengthIsMeasuredInTenthsOfDbm) {
     transport->SetDetector(500, 700);
     const Answer answer = Set(IOCTL_LXQ745_GET_SIGNAL_STRENGTH, {0x18});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -129,7 +130,7 @@ TEST(SerialLinkReady, TheStateSentAfterAHandshakeDoesNotReplaceACommandQueuedMea
     SerialLink link(port, timings);
     const std::uint8_t on = 1;
     const std::uint8_t before[2] = {0x00, 0x00}, asked[2] = {static_cast<std::uint8_t>(kBandWordAttenuatorOff), 0x00};
-    int handshakes = 0;
+    std::atomic<int> handshakes = 0; // counted on the link's reader thread, read by the test's
     link.SetHandlers([](const SerialAnswer&) {}, [&] {
         if (handshakes++ == 0) return;
         link.Send(cmd::kSetPower, &on, 1);
