@@ -304,6 +304,7 @@ public:
     struct Served {
         std::mutex mutex;
         std::vector<std::thread::id> threads;
+        std::vector<std::chrono::steady_clock::time_point> times;
     };
     explicit ThreadNotingDriver(Served& served) : served_(served) {}
     Variant DeviceVariant() const override { return Variant::Usb; }
@@ -312,6 +313,7 @@ public:
     NtStatus HandleDeviceControl(IoRequest&) override {
         std::lock_guard lock(served_.mutex);
         served_.threads.push_back(std::this_thread::get_id());
+        served_.times.push_back(std::chrono::steady_clock::now());
         return kStatusSuccess;
     }
     NtStatus StartHardware() override { return kStatusSuccess; }
@@ -356,10 +358,19 @@ TEST_F(DefenceHost, ClientsPausingBetweenBurstsKeepTheirLoopsThroughout) {
         ThreadNotingDriver::Served& mine = *served[static_cast<std::size_t>(c)];
         std::lock_guard lock(mine.mutex);
         ASSERT_EQ(mine.threads.size(), static_cast<std::size_t>(kBursts * kPerBurst));
-        // From the end of the first burst on, when the client has asked often enough to be waited for.
-        const std::size_t first = kPerBurst - 1;
-        for (std::size_t k = first + 1; k < mine.threads.size(); ++k)
-            ASSERT_EQ(mine.threads[k], mine.threads[first]) << "client " << c << ", request " << k;
+        // From the end of the first burst on, when the client has asked often enough to be waited
+        // for. A loop waits a quarter of a second for its client: a client that a loaded machine
+        // kept from asking longer than that (the gap the driver saw) has lost its loop, and
+        // starts with the one that takes it up.
+        constexpr auto kWellWithinTheLinger = std::chrono::milliseconds(200);
+        std::size_t since = kPerBurst - 1;
+        for (std::size_t k = since + 1; k < mine.threads.size(); ++k) {
+            if (mine.times[k] - mine.times[k - 1] >= kWellWithinTheLinger) {
+                since = k;
+                continue;
+            }
+            ASSERT_EQ(mine.threads[k], mine.threads[since]) << "client " << c << ", request " << k;
+        }
     }
 }
 

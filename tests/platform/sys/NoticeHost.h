@@ -2,10 +2,14 @@
 // A stand-in for the driver host that has no receivers and only tells its subscribers what the
 // test makes it tell: arrivals, removals, and the computer's sleep and wake. It listens on the
 // channel of the current LXQ745_NS, so it is started after the test's namespace is set.
+// A host that is slow to answer is made with Answers::WhenReleased: it counts a subscriber as
+// soon as it has read the subscription, tells it what the test makes it tell, and answers only
+// once the test releases the answers (or the host ends).
 
 #include "platform/sys/DeviceChannel.h"
 #include "tests/platform/sys/StandInListener.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -18,11 +22,14 @@ namespace plat::sys::test {
 
 class NoticeHost {
 public:
-    NoticeHost() {
+    enum class Answers { AtOnce, WhenReleased };
+
+    explicit NoticeHost(Answers answers = Answers::AtOnce) : answersHeld_(answers == Answers::WhenReleased) {
         listening_ = listener_.Listen();
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
     ~NoticeHost() {
+        ReleaseAnswers();
         listener_.Shutdown();
         acceptor_.join();
         {
@@ -38,6 +45,14 @@ public:
     std::size_t Subscribers() {
         std::lock_guard lock(mutex_);
         return subscribers_.size();
+    }
+    // Sends the subscriptions' answers held so far, and answers the later ones at once.
+    void ReleaseAnswers() {
+        {
+            std::lock_guard lock(mutex_);
+            answersHeld_ = false;
+        }
+        released_.notify_all();
     }
     void Notify(wire::NoticeEvent event, const std::string& path = {}) {
         wire::NoticeMessage notice{{static_cast<std::uint32_t>(wire::Kind::Notice), 0},
@@ -71,8 +86,9 @@ private:
                                        kind == wire::Kind::Open ? wire::kStatusNoSuchDevice : wire::kStatusSuccess,
                                        0, 0};
             if (kind == wire::Kind::Subscribe) {  // registered before the answer: no notice is missed
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
                 subscribers_.push_back(&s);
+                released_.wait(lock, [this] { return !answersHeld_; });
             }
             s.Send(&answer, sizeof answer);
         }
@@ -84,6 +100,8 @@ private:
     bool listening_ = false;
     std::thread acceptor_;
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool answersHeld_;
     std::list<std::unique_ptr<ChannelSocket>> live_;
     std::list<std::thread> workers_;
     std::vector<ChannelSocket*> subscribers_;
