@@ -1,9 +1,11 @@
 #pragma once
 // How a client waits for the host's answer to one of its records: the answer with the record's
 // id, skipping answers that came too late, until a deadline; and the one-record exchanges (list,
-// open, subscribe) on a connection of their own, which give a host that left the last record
-// unanswered only a short wait (SilentHost.h) and give up on a stopped one. Part of the channel's
-// client side; not for other callers.
+// open) on a connection of their own, which give a host that left the last record unanswered only
+// a short wait (SilentHost.h) and give up on a stopped one. Part of the channel's client side; not
+// for other callers. Not for the subscription: the host tells notices on it before its answer,
+// which a wait that skips other records would lose, and a subscription given up at a deadline
+// would leave the host telling a connection nobody reads (DeviceNotifications keeps its own).
 
 #include "platform/sys/ChannelSocket.h"
 

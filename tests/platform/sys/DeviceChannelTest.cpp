@@ -1,5 +1,6 @@
 #include "platform/sys/DeviceChannel.h"
 
+#include "tests/platform/sys/NoticeHost.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/StandInListener.h"
 #include "tests/support/Eventually.h"
@@ -242,6 +243,48 @@ TEST(DeviceChannel, SubscribersHearArrivalAndRemovalInOrder) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(heard, (std::vector<std::pair<DeviceEvent, std::string>>{
                          {DeviceEvent::Arrived, "dev#1"}, {DeviceEvent::Removed, "dev#0"}}));
+}
+
+// A loaded host counts the subscriber when it reads the subscription and tells it a removal
+// before its answer goes out, after the request time-out. The library's subscription is that
+// connection: the removal is heard, and no second subscription takes its place (which would leave
+// the host telling a connection nobody reads).
+TEST(DeviceChannel, NoticesHearAHostThatTellsBeforeItAnswersLate) {
+    test::ScopedChannelNamespace ns{"chtest"};
+    const auto oldTimeout = RequestTimeout();
+    SetRequestTimeout(std::chrono::milliseconds(20));
+    test::NoticeHost host(test::NoticeHost::Answers::WhenReleased);
+    ASSERT_TRUE(host.Listening());
+    std::mutex mutex;
+    std::vector<std::pair<DeviceEvent, std::string>> heard;
+    const auto heardCount = [&] {
+        std::lock_guard lock(mutex);
+        return heard.size();
+    };
+    DeviceNotifications notices;
+    EXPECT_FALSE(notices.Start(
+        [&](DeviceEvent event, const std::string& path) {
+            std::lock_guard lock(mutex);
+            heard.emplace_back(event, path);
+        },
+        std::chrono::milliseconds(5)))
+        << "no answer within the time-out";
+    ASSERT_TRUE(lxq_test::Eventually([&] { return host.Subscribers() != 0; }));
+    host.Notify(wire::NoticeEvent::Removed, "dev#0");
+    ASSERT_TRUE(lxq_test::Eventually([&] { return heardCount() >= 1; })) << "the removal is lost";
+    EXPECT_TRUE(notices.Listening()) << "told on the subscription: the host has it";
+    EXPECT_EQ(host.Subscribers(), 1u) << "the subscription was kept, not made again";
+
+    host.ReleaseAnswers();
+    host.Notify(wire::NoticeEvent::SystemSleep);
+    ASSERT_TRUE(lxq_test::Eventually([&] { return heardCount() >= 2; }));
+    EXPECT_TRUE(notices.Listening());
+    EXPECT_EQ(host.Subscribers(), 1u);
+    notices.Stop();
+    SetRequestTimeout(oldTimeout);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::pair<DeviceEvent, std::string>>{{DeviceEvent::Removed, "dev#0"},
+                                                                        {DeviceEvent::SystemSleep, ""}}));
 }
 
 TEST(DeviceChannel, NoticesFindAHostThatStartsLaterAndHearWhatIsPresent) {
