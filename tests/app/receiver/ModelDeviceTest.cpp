@@ -113,6 +113,7 @@ TEST_F(ModelDeviceTest, Q786InWideFmTakesTheRawLevelAsItIs) {
 TEST_F(ModelDeviceTest, LevelPollMeasuresOncePerPollAndAsksForTheReceiverOnceASecond) {
     TmyQ745 rx{nullptr};
     Bind(rx);
+    rx.Timer(false); // the polls are the test's own
     int disconnects = 0;
     rx.OnDisconnect = [&](plat::comp::TObject*) { ++disconnects; };
     const auto poll = [&](int times) {
