@@ -80,7 +80,10 @@ void TQ7form::Q7SquelchedInfo(TObject*) {
         DebugLog("SQUELCHEDINFO from the demodulator, flags=" + std::to_string(Q7->OpenConditions()) +
                  ", squelched=" + std::to_string(Q7->GetSquelched() ? 1 : 0));
     }
-    if (HandleAllocated()) plat::win::PostMessage(Handle(), WM_Q7_WAKE, 0, 0);
+    // Only a loop that waits for the verdict (a scan, a sweep) is woken: a report comes with every
+    // audio block, and would cost a playing panel a turn of its loop each time.
+    const bool waiting = ScannerState == 2 || ScannerState == 3 || (Down(stSpeedButton30) && !Down(stSpeedButton32));
+    if (waiting && HandleAllocated()) plat::win::PostMessage(Handle(), WM_Q7_WAKE, 0, 0);
     SquelchedInfoArrived = true;
 }
 

@@ -117,6 +117,7 @@ void TmyQ7::Close() {
     FinishRequests();
     demo_ = true;
     ++openings_;
+    connectionAskedMs_.reset();
     givenUp_.clear();
     if (handle_ == 0) return;
     StopBlockScan();
@@ -659,8 +660,15 @@ void TmyQ7::MeasureInBackground() {
     auto* rawSs = Api<decltype(::GetRawSignalStrength)>("GetRawSignalStrength");
     if (!rawSs || PendingValue(kTopicLevel)) return;
     // The worker gets what it needs by value: the exports are looked up here, on this thread.
-    // Whether the receiver is still there is asked on the worker too: even that question is a
-    // round trip to the driver host, which a loaded machine can stretch past a user's patience.
+    // Whether the receiver is still there is a round trip to the driver host of its own: a poll
+    // every few milliseconds asks it only once a connection interval, or when a measurement
+    // failed. (A receiver taken away goes on answering measurements from the library's
+    // stand-in, so the question cannot be left out altogether.)
+    const std::int64_t now = plat::sys::ActiveClock().NowMs();
+    // A receiver known to be gone is asked at every poll, to hear of its return at once.
+    const bool askNow = handle_ != 0 && (!knownConnected_ || !connectionAskedMs_ || now < *connectionAskedMs_ ||
+                                         now - *connectionAskedMs_ >= kConnectionIntervalMs);
+    if (askNow) connectionAskedMs_ = now;
     auto* connected = handle_ == 0 ? nullptr : Api<decltype(::IsDeviceConnected)>("IsDeviceConnected");
     auto* rssi = demo_ ? nullptr : Api<decltype(::Q7GetInternalRSSI)>("Q7GetInternalRSSI");
     auto* last = Api<decltype(::Q7GetLastSSdBm)>("Q7GetLastSSdBm");
@@ -670,13 +678,17 @@ void TmyQ7::MeasureInBackground() {
         [=, this]() -> ReceiverRequests::Answer {
             LevelReading reading{generation, kRawDisconnected, storedRssi};
             reading.tunings = tunings;
-            reading.connected = !connected || connected(handle) != 0;
+            const std::int32_t raw = rawSs(handle);
+            // A failed measurement asks at once: a receiver that stopped answering during it
+            // reads as gone.
+            if (connected && (askNow || raw < 0)) {
+                reading.asked = true;
+                reading.connected = connected(handle) != 0;
+            }
             if (reading.connected) {
-                reading.raw = rawSs(handle);
+                reading.raw = raw;
                 if (rssi) reading.rssi = rssi(handle);
                 if (reading.raw == kRawTop && last) reading.tenths = last(handle);
-                // A receiver that stopped answering during the measurement reads as gone.
-                if (connected) reading.connected = connected(handle) != 0;
             }
             return [this, reading] { ApplyLevelReading(reading); };
         },
@@ -687,7 +699,9 @@ void TmyQ7::ApplyLevelReading(const LevelReading& reading) {
     if (reading.generation != openings_ || handle_ == 0) return;
     // The worker's word on the receiver is announced here, as IsConnected would announce it;
     // asking again on this thread could wait for a receiver that does not answer.
-    NoteConnection(reading.connected);
+    // A reading that did not ask goes by what this thread knows.
+    if (reading.asked) NoteConnection(reading.connected);
+    const bool connected = reading.asked ? reading.connected : knownConnected_;
     if (reading.tunings != tunings_) {
         // Measured before the receiver was tuned since: not the level of the frequency shown
         // (a scan holding on a signal would take it for the signal gone). It is measured anew.
@@ -695,7 +709,7 @@ void TmyQ7::ApplyLevelReading(const LevelReading& reading) {
         return;
     }
     ++measuredLevels_;
-    if (reading.connected) {
+    if (connected) {
         rssiWord_ = reading.rssi;
         recGain_ = CalcRecGain(static_cast<std::int32_t>(rssiWord_ >> 16));
         // The receiver answered a measurement: it is awake, and takes what it missed meanwhile.
@@ -703,7 +717,7 @@ void TmyQ7::ApplyLevelReading(const LevelReading& reading) {
     }
     // A receiver that stopped answering meanwhile reads as gone, as GetSS reads it.
     aboveRawScaleDb_ = AboveRawScaleDb(reading.raw, reading.tenths);
-    SetSignalRaw(reading.connected ? reading.raw : kRawDisconnected);
+    SetSignalRaw(connected ? reading.raw : kRawDisconnected);
     aboveRawScaleDb_ = 0.0;
 }
 

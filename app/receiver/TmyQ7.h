@@ -35,6 +35,10 @@ inline constexpr std::uint32_t kRequestAnswerMessage = 0x402; // WM_USER + 2
 // 254 for about -30.2 dBm (the middle of the tenths that give it).
 inline constexpr std::int32_t kRawTop = 255;
 
+// How often the level poll asks whether the receiver is still there (a measurement that fails
+// asks at once): the question is a round trip to the driver host of its own.
+inline constexpr std::int64_t kConnectionIntervalMs = 1000;
+
 // What a pipelined reading brought: Q7GetSSPipelined's answer (-1 when nothing was being
 // measured or the library has no such export) and its four outputs.
 struct PipelinedReading {
@@ -298,7 +302,8 @@ private:
         std::int32_t raw = 0;
         std::uint32_t rssi = 0;
         std::int32_t tenths = 0; // the library's level of the same measurement, in tenths of dBm
-        bool connected = true;   // the library's word on the receiver, asked with the measurement
+        bool asked = false;      // whether the library was asked about the receiver with it
+        bool connected = true;   // the library's word on the receiver, when asked
         std::uint32_t tunings = 0; // SetFreq calls when it was asked for
     };
     bool FinishOpen(bool clearDemo);
@@ -392,6 +397,8 @@ private:
     // How far above the raw scale's top the signal measured by GetSS is, in dB; 0 elsewhere.
     double aboveRawScaleDb_ = 0.0;
     std::uint32_t openings_ = 0; // tells a reading of an earlier opening from the current one
+    // When the level poll last asked whether the receiver is there; none since the last close.
+    std::optional<std::int64_t> connectionAskedMs_;
     std::unique_ptr<ReceiverRequests> requests_; // made at the first request
 };
 

@@ -226,7 +226,13 @@ void TmyReceiver::SetPreAmp(std::int32_t v) {
 void TmyReceiver::SetTimerInterval(std::int32_t v) {
     if (v == timerInterval_) return;
     timerInterval_ = v;
-    tickCountdown_ = 1;
+    if (timerEnabled_) plat::win::SetTimer(window_, kPollTimerId, PollPeriodMs(), nullptr);
+}
+
+// A poll every interval + 1 periods; the timer fires only then, so a playing panel is not woken
+// between polls for nothing.
+std::uint32_t TmyReceiver::PollPeriodMs() const {
+    return TimerPeriodMs() * static_cast<std::uint32_t>(std::max(timerInterval_, 0) + 1);
 }
 
 // --- squelch and level -----------------------------------------------------------------------
@@ -296,7 +302,7 @@ void TmyReceiver::Timer(bool enable) {
     if (enable == timerEnabled_) return;
     timerEnabled_ = enable;
     if (enable)
-        plat::win::SetTimer(window_, kPollTimerId, TimerPeriodMs(), nullptr);
+        plat::win::SetTimer(window_, kPollTimerId, PollPeriodMs(), nullptr);
     else
         plat::win::KillTimer(window_, kPollTimerId);
 }
@@ -316,18 +322,17 @@ void TmyReceiver::ApplyPendingFrequency() {
 
 void TmyReceiver::OnTimerTick() {
     ApplyPendingFrequency();
-    if (tickCountdown_ == 0) {
-        if (scanMode_ != 1 && power_ != 0) PollNow();
-        tickCountdown_ = timerInterval_;
-    } else {
-        --tickCountdown_;
-    }
+    if (scanMode_ != 1 && power_ != 0) PollNow();
 }
 
 plat::win::LResult TmyReceiver::WndProc(std::uint32_t msg, plat::win::WParam wParam,
                                         plat::win::LParam lParam) {
     if (msg == plat::win::WM_TIMER) {
         OnTimerTick();
+        return 0;
+    }
+    if (msg == kApplyFrequencyMessage) {
+        ApplyPendingFrequency();
         return 0;
     }
     return plat::win::DefWindowProc(window_, msg, wParam, lParam);

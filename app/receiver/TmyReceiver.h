@@ -148,6 +148,8 @@ public:
     double SignalLevel() const { return signal_; }
     std::int64_t PendingFrequency() const { return pendingFrequency_; }
     plat::win::Hwnd Window() const { return window_; }
+    // Posted to Window() when a frequency comes from another thread.
+    static constexpr std::uint32_t kApplyFrequencyMessage = 0x403; // WM_USER + 3
     bool TimerEnabled() const { return timerEnabled_; }
 
     TPluginNotify FPluginNotify;
@@ -168,6 +170,8 @@ protected:
     }
     // Poll timer period in milliseconds (the model for a 10 ms receiver overrides it).
     virtual std::uint32_t TimerPeriodMs() const { return 100; }
+    // The time between polls: TimerInterval + 1 periods.
+    std::uint32_t PollPeriodMs() const;
     void StoreSignal(double level) { signal_ = level; }
     std::int32_t StoredAtten() const { return attenuator_; }
     std::int32_t StoredAGC() const { return agc_; }
@@ -215,7 +219,6 @@ private:
     double signal_ = -2.0;
     std::int32_t signalRaw_ = 0;
     std::int32_t timerInterval_ = 1000;
-    std::int32_t tickCountdown_ = 1;
     bool afc_ = false;
     std::int32_t preAmp_ = 0;
     std::int32_t audioFilter_ = 0;

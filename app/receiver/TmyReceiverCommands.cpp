@@ -6,6 +6,7 @@
 #include "app/receiver/KvrPluginInterface.h"
 #include "app/receiver/PackedFrequency.h"
 #include "app/receiver/TmyReceiver.h"
+#include "platform/win/MessageApi.h"
 
 namespace lxq {
 namespace {
@@ -30,10 +31,12 @@ void TmyReceiver::SetModeParams(const void* data, std::uint32_t bytes) {
 
 std::int32_t TmyReceiver::NotifyReceiver(std::uint32_t uMsg, std::uint32_t dwParam,
                                          std::uint32_t cbData, void* lpData) {
-    // A frequency may come from any thread: it is only recorded, and the next tick or command on
-    // the main thread applies it.
+    // A frequency may come from any thread: it is only recorded, and the main thread applies it
+    // at the message posted here (one for any number of frequencies that come before it is
+    // handled), or at its next tick or command if that comes first.
     if (uMsg == 0x800) {
-        pendingFrequency_.store(DecodeFreq32(dwParam));
+        if (pendingFrequency_.exchange(DecodeFreq32(dwParam)) == 0 && Window() != 0)
+            plat::win::PostMessage(Window(), kApplyFrequencyMessage, 0, 0);
         return 0;
     }
     ApplyPendingFrequency();

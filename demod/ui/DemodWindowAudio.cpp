@@ -538,7 +538,10 @@ void DemodWindow::OnAudioBlock(const void* data, std::uint32_t bytes) {
     const std::uint32_t outBytes = wave_->OutBufferSize();
     ReassertMixer();
     path_.verdict = {};
-    RC_Panel* meter = setupWindow_ != nullptr ? setupWindow_->CpuMeter() : nullptr;
+    // The setup window's CPU meter is measured only while the window is shown: hidden, its figure
+    // would cost the user-interface thread a message, a number formatted and laid out every block.
+    const bool setupShown = setupWindow_ != nullptr && (setupWindow_->State() & RC_Window::kShown) != 0;
+    RC_Panel* meter = setupShown ? setupWindow_->CpuMeter() : nullptr;
     if (meter != nullptr) meter->Start();
 
     if (st.scanMode != 0 && !st.AnySecondarySquelch()) {

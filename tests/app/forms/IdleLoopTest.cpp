@@ -13,6 +13,8 @@
 #include "app/receiver/TmyKVRserver.h"
 #include "app/receiver/TmyQ745.h"
 #include "platform/components/TMenuItem.h"
+#include "platform/win/MessageApi.h"
+#include "platform/win/Messages.h"
 #include "tests/app/forms/DemoPanel.h"
 
 namespace lxq {
@@ -147,6 +149,26 @@ TEST_F(IdleLoop, SquelchInfoIsLoggedAndWakesTheLoop) {
         EXPECT_TRUE(form->SquelchedInfoArrived) << "every report wakes the loop";
     }
     EXPECT_EQ(lines(), 2);
+
+    // The loop is woken only when it waits for the verdict: a report comes with every audio block.
+    constexpr std::uint32_t kWake = plat::win::WM_USER + 123;
+    const auto wakes = [&] {
+        int count = 0;
+        for (plat::win::Msg m; plat::win::PeekMessage(&m, form->Handle(), kWake, kWake, plat::win::PM_REMOVE);) ++count;
+        return count;
+    };
+    wakes();
+    const struct {
+        int scanner;
+        int wakes;
+    } cases[] = {{0, 0}, {3, 1}, {2, 1}};
+    const int scanner = form->ScannerState;
+    for (const auto& c : cases) {
+        form->ScannerState = c.scanner;
+        form->Q7SquelchedInfo(form->Q7);
+        EXPECT_EQ(wakes(), c.wakes) << "scanner state " << c.scanner;
+    }
+    form->ScannerState = scanner;
 }
 
 TEST_F(IdleLoop, MinimizeAndRestoreReachThePlugInHost) {

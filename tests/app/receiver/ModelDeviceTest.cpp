@@ -1,7 +1,8 @@
 // The model classes against a stand-in API library: calibration words from the EEPROM, the
-// roofing filter, disconnection and the wide-FM level path.
+// roofing filter, disconnection, the wide-FM level path and what the level poll costs.
 
 #include "app/receiver/KvrPluginInterface.h"
+#include "app/receiver/TmyQ745.h"
 #include "app/receiver/TmyQ758.h"
 #include "app/receiver/TmyQ791.h"
 #include "platform/sys/MessageBox.h"
@@ -104,6 +105,48 @@ TEST_F(ModelDeviceTest, Q786InWideFmTakesTheRawLevelAsItIs) {
     EXPECT_EQ(log.Last(0xB04)->dwParam, 255u);
     EXPECT_EQ(rx.SignalRaw(), 255);
     EXPECT_DOUBLE_EQ(rx.SignalLevel(), -20.0) << "fixed scale of the family";
+}
+
+// The level poll runs every 20 ms while the receiver plays: each poll is one measurement, and
+// whether the receiver is still there (a round trip to the driver host of its own) is asked once
+// a second, or at once when a measurement fails.
+TEST_F(ModelDeviceTest, LevelPollMeasuresOncePerPollAndAsksForTheReceiverOnceASecond) {
+    TmyQ745 rx{nullptr};
+    Bind(rx);
+    rx.Timer(false); // the polls are the test's own
+    int disconnects = 0;
+    rx.OnDisconnect = [&](plat::comp::TObject*) { ++disconnects; };
+    const auto poll = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            rx.PollNow();
+            rx.FinishRequests();
+            Pump(20, 20); // the answer, and the next poll's time
+        }
+    };
+    poll(1); // the first, which may bring another for the tuning made at the opening
+    fake->measurements = fake->connectionQueries = 0;
+    poll(100); // two seconds
+    EXPECT_EQ(fake->measurements, 100);
+    EXPECT_EQ(fake->connectionQueries, 2);
+    EXPECT_EQ(disconnects, 0);
+
+    // Taken away, the library's stand-in still answers measurements: the once-a-second question
+    // finds it gone, within the second.
+    fake->connected = false;
+    poll(50);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_FALSE(rx.KnownConnected());
+
+    // Back, then a measurement that fails: asked at once.
+    fake->connected = true;
+    ASSERT_TRUE(rx.IsConnected());
+    poll(1);
+    fake->connected = false;
+    fake->raw = -1;
+    fake->connectionQueries = 0;
+    poll(1);
+    EXPECT_EQ(fake->connectionQueries, 1);
+    EXPECT_EQ(disconnects, 2);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "app/receiver/KvrPluginInterface.h"
 #include "app/receiver/PackedFrequency.h"
+#include "platform/win/MessageApi.h"
+#include "platform/win/Messages.h"
 #include "tests/app/receiver/ReceiverFixture.h"
 
 namespace lxq::test {
@@ -16,7 +18,12 @@ public:
         ++updates;
         TmyReceiver::UpdateNow();
     }
+    plat::win::LResult WndProc(std::uint32_t msg, plat::win::WParam wParam, plat::win::LParam lParam) override {
+        if (msg == plat::win::WM_TIMER) ++ticks;
+        return TmyReceiver::WndProc(msg, wParam, lParam);
+    }
     int updates = 0;
+    int ticks = 0; // the poll timer's messages
 };
 
 class ReceiverTest : public ClockTest {
@@ -219,6 +226,45 @@ TEST_F(ReceiverTest, PollsEveryIntervalPlusOneTicksUnlessScanningOrOff) {
     Pump(1000, 100);
     EXPECT_EQ(rx.updates, 0);
     rx.Timer(false);
+}
+
+// The timer fires once per poll: a playing panel is not woken between polls for nothing, and an
+// interval changed while it runs takes effect at once.
+TEST_F(ReceiverTest, ThePollTimerFiresOncePerPoll) {
+    rx.SetPower(1);
+    rx.SetTimerInterval(1);
+    rx.Timer(true);
+    Pump(1000, 100);
+    EXPECT_EQ(rx.updates, 5);
+    EXPECT_EQ(rx.ticks, 5);
+    rx.updates = rx.ticks = 0;
+    rx.SetTimerInterval(4);
+    Pump(1000, 100);
+    EXPECT_EQ(rx.updates, 2) << "every 500 ms";
+    EXPECT_EQ(rx.ticks, 2);
+    rx.Timer(false);
+}
+
+// A frequency from another thread does not wait for a tick: the message it posts applies it, and
+// several that come before that message is handled cost one.
+TEST_F(ReceiverTest, FrequencyFromAnotherThreadIsAppliedAtTheNextMessage) {
+    rx.SetPower(0);
+    rx.Timer(false); // no tick to apply it
+    std::thread other([&] {
+        rx.NotifyReceiver(0x800, 145'000'000, 0, nullptr);
+        rx.NotifyReceiver(0x800, 146'000'000, 0, nullptr);
+    });
+    other.join();
+    EXPECT_EQ(rx.GetFreq(), 0);
+    int posted = 0;
+    for (plat::win::Msg m; plat::win::PeekMessage(&m, rx.Window(), TmyReceiver::kApplyFrequencyMessage,
+                                                  TmyReceiver::kApplyFrequencyMessage, plat::win::PM_REMOVE);) {
+        ++posted;
+        plat::win::DispatchMessage(m);
+    }
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(rx.GetFreq(), 146'000'000);
+    EXPECT_EQ(rx.PendingFrequency(), 0);
 }
 
 TEST_F(ReceiverTest, FrequencyFromAnotherThreadWaitsForTheMainThread) {

@@ -135,6 +135,7 @@ protected:
 
 TEST_F(DemodWindowFeedsTest, BlocksReachTheCpuMeterTheStudyWindowAndTheIfGraph) {
     Start();
+    window_->ToggleSetup(); // the meter is the setup window's
     window_->OnStudyButton();
     StudyWindow* study = window_->Study();
     ASSERT_NE(study, nullptr);
@@ -158,6 +159,7 @@ TEST_F(DemodWindowFeedsTest, BlocksReachTheCpuMeterTheStudyWindowAndTheIfGraph) 
 // a queue that grows with every block.
 TEST_F(DemodWindowFeedsTest, AUserInterfaceThreadThatFallsBehindFindsOneMessageOfEachKind) {
     Start();
+    window_->ToggleSetup();
     Pump();
     const auto input = Frames(12, [](int k) { return 8000.0 * std::sin(2 * M_PI * 9000.0 * k / 48000.0); });
     for (std::size_t at = 0; at + 2 * kFrames <= input.size(); at += 2 * kFrames)
@@ -177,6 +179,41 @@ TEST_F(DemodWindowFeedsTest, AUserInterfaceThreadThatFallsBehindFindsOneMessageO
     EXPECT_GT(meter->ValueField().Value(), 0.0);
     Feed(Frames(2, [](int k) { return 8000.0 * std::sin(2 * M_PI * 9000.0 * k / 48000.0); }));
     EXPECT_EQ(window_->IfDisplayFill(), 0u) << "the graph took the display buffer";
+}
+
+// The CPU meter is the setup window's: while that window is hidden (as it is until "Setup"), or
+// goes down with the host's main window, the blocks cost the user-interface thread nothing for it.
+TEST_F(DemodWindowFeedsTest, TheCpuMeterMovesOnlyWhileTheSetupWindowIsShown) {
+    Start();
+    Pump();
+    RC_Panel* meter = setup_->CpuMeter();
+    const auto input = Frames(3, [](int k) { return 8000.0 * std::sin(2 * M_PI * 9000.0 * k / 48000.0); });
+    const auto posted = [&] {
+        for (std::size_t at = 0; at + 2 * kFrames <= input.size(); at += 2 * kFrames)
+            window_->OnAudioBlock(input.data() + at, 4 * kFrames);
+        // Looked at, then handled: the meter posts its next figure once it has shown this one.
+        win::Msg m;
+        const bool waiting =
+            win::PeekMessage(&m, meter->Handle(), RC_Panel::kMsgShowLoad, RC_Panel::kMsgShowLoad, win::PM_NOREMOVE);
+        Pump();
+        return waiting;
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool measured;
+    } steps[] = {
+        {"hidden", [] {}, false},
+        {"shown by Setup", [&] { window_->ToggleSetup(); }, true},
+        {"down with the main window", [&] { Notify(KVR_NOTIFY_MINIMIZED, 1); }, false},
+        {"back with it", [&] { Notify(KVR_NOTIFY_MINIMIZED, 0); }, true},
+        {"hidden by Setup", [&] { window_->ToggleSetup(); }, false},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        Pump();
+        EXPECT_EQ(posted(), s.measured) << s.step;
+    }
 }
 
 TEST_F(DemodWindowFeedsTest, TheClipLampLightsAboveFullScaleLessALittle) {

@@ -15,7 +15,10 @@ EXPORT FakeApiState* fakeApiState() { return &state; }
 EXPORT int32_t Q7Open(const char*) { return 1; }
 EXPORT int32_t IsUSVersion(int32_t) { return 0; }
 EXPORT int32_t CloseRadioDevice(int32_t) { return 1; }
-EXPORT int32_t IsDeviceConnected(int32_t) { return state.connected ? 1 : 0; }
+EXPORT int32_t IsDeviceConnected(int32_t) {
+    ++state.connectionQueries;
+    return state.connected ? 1 : 0;
+}
 EXPORT int32_t Q7GetInfo(int32_t, void* record) {
     RADIO_INFO info{};
     info.size = sizeof info;
@@ -39,7 +42,10 @@ EXPORT int32_t SetRoofingFilter(int32_t, int32_t v) {
     return 1;
 }
 EXPORT int32_t GetRoofingFilter(int32_t) { return state.roofing.empty() ? 0 : state.roofing.back(); }
-EXPORT int32_t GetRawSignalStrength(int32_t) { return state.raw; }
+EXPORT int32_t GetRawSignalStrength(int32_t) {
+    ++state.measurements;
+    return state.raw;
+}
 EXPORT uint32_t Q7GetInternalRSSI(int32_t) { return state.rssi; }
 EXPORT int32_t Q7GetLastRawSS(int32_t) { return state.raw; }
 EXPORT int32_t SetFrequency(int32_t, uint32_t hz) {

@@ -16,6 +16,8 @@ struct FakeApiState {
     std::vector<std::int32_t> roofing; // values sent to SetRoofingFilter
     int calibrationWrites = 0;
     std::uint32_t lastFrequency = 0;
+    int connectionQueries = 0; // IsDeviceConnected calls
+    int measurements = 0;      // GetRawSignalStrength calls
 };
 
 using FakeApiStateProc = FakeApiState* (*)();
