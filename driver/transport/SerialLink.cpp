@@ -127,23 +127,31 @@ void SerialLink::Enqueue(std::uint8_t command, const std::uint8_t* payload, std:
         if (fromReadyPhase && !entry.waiter) return;
         if (e.frame == entry.frame && e.waiter && !entry.waiter) entry.waiter = std::move(e.waiter);
         else FinishLocked(e.waiter, false, true);
+        // Removing one of the state's commands moves the place where the next one goes.
+        if (readyPhase_ && i < FirstUnwrittenLocked() + readyInserted_) --readyInserted_;
         queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
     // The speed change belongs to the handshake and goes first; what the receiver is told right
-    // after a handshake (power, the whole state) goes before commands that waited meanwhile.
+    // after a handshake (power, the whole state) goes before commands that waited meanwhile. Only
+    // the ready handler's own commands go there: a request's command queued meanwhile from its
+    // thread goes behind the ones it queued earlier, or its commit would be answered before them.
     if (command == kSerialSpeedChange && !queue_.empty() && !queue_.front().written) {
         queue_.push_front(std::move(entry));
-    } else if (readyPhase_) {
-        std::size_t at = 0;
-        while (at < queue_.size() && queue_[at].written) ++at;
-        queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(std::min(at + readyInserted_, queue_.size())),
-                      std::move(entry));
+    } else if (fromReadyPhase) {
+        const std::size_t at = FirstUnwrittenLocked() + readyInserted_;
+        queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(std::min(at, queue_.size())), std::move(entry));
         ++readyInserted_;
     } else {
         queue_.push_back(std::move(entry));
     }
     if (!queue_.front().written) WriteHeadLocked();
+}
+
+std::size_t SerialLink::FirstUnwrittenLocked() const {
+    std::size_t at = 0;
+    while (at < queue_.size() && queue_[at].written) ++at;
+    return at;
 }
 
 void SerialLink::WriteHeadLocked() {

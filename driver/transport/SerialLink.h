@@ -94,6 +94,7 @@ private:
 
     void Enqueue(std::uint8_t command, const std::uint8_t* payload, std::size_t length,
                  std::shared_ptr<Waiter> waiter);
+    std::size_t FirstUnwrittenLocked() const;
     void WriteHeadLocked();
     void FinishLocked(const std::shared_ptr<Waiter>& waiter, bool success, bool superseded);
     void FailAllLocked();
@@ -118,7 +119,7 @@ private:
     bool notResponding_ = false;
     bool handshakeFailed_ = false;   // the last handshake found no receiver
     bool readyPhase_ = false;        // the handshake just ended: the ready handler's commands go first
-    std::size_t readyInserted_ = 0;
+    std::size_t readyInserted_ = 0;  // how many of the ready handler's commands are queued first
     std::chrono::steady_clock::time_point headWrittenAt_; // when the queue's head last went on the wire
     bool stop_ = false;
     std::atomic<bool> surpriseRemoved_{false};

@@ -155,6 +155,45 @@ TEST(SerialLinkReady, TheStateSentAfterAHandshakeDoesNotReplaceACommandQueuedMea
     port.Close();
 }
 
+// A request's commands keep their order when the link comes up again: its band word, queued while
+// the handshake ran, and its commit, asked for from its own thread while the link tells the receiver
+// the owner's state, go out in that order. Otherwise the commit's answer would report the push done
+// before the receiver had confirmed the band word.
+TEST(SerialLinkReady, ARequestsCommandsKeepTheirOrderWhileTheStateIsSentAfterAHandshake) {
+    sim::SimReceiver receiver{sim::SimVariant::Serial};
+    sim::SerialReceiverSimulator port(receiver);
+    SerialTimings timings = QuickTimings();
+    SerialLink link(port, timings);
+    const std::uint8_t on = 1;
+    const std::uint8_t before[2] = {0x00, 0x00}, asked[2] = {static_cast<std::uint8_t>(kBandWordAttenuatorOff), 0x00};
+    std::atomic<int> handshakes = 0; // counted on the link's reader thread, read by the test's
+    link.SetHandlers([](const SerialAnswer&) {}, [&] {
+        if (handshakes++ == 0) return;
+        link.Send(cmd::kSetPower, &on, 1);
+        // The request's commit arrives from the request's thread while the state is being sent.
+        std::thread([&] { link.Send(cmd::kCommit, nullptr, 0); }).join();
+        link.Send(cmd::kSetBand, before, 2);
+        link.Send(cmd::kCommit, nullptr, 0);
+    });
+    ASSERT_TRUE(port.Open());
+    ASSERT_TRUE(link.StartReader());
+
+    port.SetSilent(true);
+    port.DropDsr();
+    ASSERT_TRUE(Eventually([&] { return !link.Responding(); })) << "the link saw the receiver go";
+    link.Send(cmd::kSetBand, asked, 2); // the request's band word, waiting for the link
+    port.SetSilent(false);
+    ASSERT_TRUE(Eventually([&] { return handshakes == 2 && link.QueuedCommands() == 0; }));
+    const auto commands = port.Commands();
+    const auto band = std::find(commands.rbegin(), commands.rend(), cmd::kSetBand);
+    const auto commit = std::find(commands.rbegin(), commands.rend(), cmd::kCommit);
+    ASSERT_NE(band, commands.rend());
+    ASSERT_NE(commit, commands.rend());
+    EXPECT_LT(commit - commands.rbegin(), band - commands.rbegin()) << "the commit went out before the band word";
+    link.StopReader();
+    port.Close();
+}
+
 TEST_F(SerialTransportTest, FailureAnswersReadAsFailures) {
     OpenAndPowerOn();
     for (char terminator : {'!', '#'}) {
