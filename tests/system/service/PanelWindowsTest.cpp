@@ -6,6 +6,7 @@
 
 #include "tests/system/FrontPanelRig.h"
 #include "tests/system/PluginWindows.h"
+#include "tests/system/service/SlopeRecord.h"
 
 #include "app/controls/TmyIntEdit.h"
 #include "app/controls/TmyTuningPad.h"
@@ -46,25 +47,7 @@ protected:
         unsetenv("LXQ_WIN_BACKEND");
     }
 
-    // A valid slope record in the receiver's EEPROM, written through the API library as a
-    // service tool writes it: the demodulator then opens without its checksum box.
-    void HostReady() override {
-        ApiLibrary api;
-        auto open = api.Get<std::int32_t(std::int32_t)>("OpenRadioDevice");
-        auto close = api.Get<std::int32_t(std::int32_t)>("CloseRadioDevice");
-        auto write = api.Get<std::int32_t(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t, const void*)>(
-            "Q7WriteEEPROM");
-        const std::int32_t index = open(0);
-        ASSERT_GE(index, 1);
-        unsigned char record[13];
-        std::uint16_t sum = 0;
-        for (int k = 0; k < 11; ++k) sum = static_cast<std::uint16_t>(sum + (record[k] = 128));
-        record[11] = static_cast<unsigned char>(sum & 0xFF);
-        record[12] = static_cast<unsigned char>(sum >> 8);
-        constexpr std::uint32_t kGuard = 0x6B3E, kSlopeRecord = 216;
-        ASSERT_EQ(write(index, kGuard, kSlopeRecord, 13, record), 1);
-        close(index);
-    }
+    void HostReady() override { StoreSlopeKnobs(); }
 
     void StartPanel() {
         Start("usb", "noise -60\n", {"/d"}); // the service switch: the "Service" menu

@@ -5,6 +5,7 @@
 #include "tests/system/FrontPanelRig.h"
 #include "tests/system/PluginWindows.h"
 #include "tests/system/ScreenText.h"
+#include "tests/system/service/SlopeRecord.h"
 
 #include "platform/sys/CommandLine.h"
 
@@ -16,9 +17,8 @@ namespace lxq::systemtest {
 namespace {
 
 namespace win = plat::win;
-using Knobs = std::array<int, 11>;
+using Knobs = SlopeKnobs;
 
-constexpr std::uint32_t kGuard = 0x6B3E;
 constexpr const char* kPanelTitle = "IF spectrum slope compensation";
 constexpr const char* kFlatBand = "noise -60\n";
 // Rows of the panel's buttons.
@@ -26,27 +26,7 @@ constexpr int kHideRow = 26, kAutomaticRow = 48, kUpdateRow = 92, kInvertRow = 1
 
 class SlopeCorrection : public FrontPanelSystem {
 protected:
-    // The slope record of the receiver's EEPROM, through the API library as a service tool
-    // writes it, before the panel takes the receiver.
-    void StoreKnobs(const Knobs& knobs) {
-        ApiLibrary api;
-        auto open = api.Get<std::int32_t(std::int32_t)>("OpenRadioDevice");
-        auto close = api.Get<std::int32_t(std::int32_t)>("CloseRadioDevice");
-        auto write = api.Get<std::int32_t(std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t, const void*)>(
-            "Q7WriteEEPROM");
-        const std::int32_t index = open(0);
-        ASSERT_GE(index, 1);
-        unsigned char record[13];
-        std::uint16_t sum = 0;
-        for (int k = 0; k < 11; ++k) {
-            record[k] = static_cast<unsigned char>(knobs[static_cast<std::size_t>(k)] + 128);
-            sum = static_cast<std::uint16_t>(sum + record[k]);
-        }
-        record[11] = static_cast<unsigned char>(sum & 0xFF);
-        record[12] = static_cast<unsigned char>(sum >> 8);
-        ASSERT_EQ(write(index, kGuard, 216, 13, record), 1);
-        close(index);
-    }
+    void StoreKnobs(const Knobs& knobs) { StoreSlopeKnobs(knobs); }
     // The knobs the EEPROM holds, once the panel has let the receiver go.
     Knobs StoredKnobs() {
         form.reset();
