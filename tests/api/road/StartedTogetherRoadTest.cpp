@@ -75,20 +75,16 @@ TEST_F(ReceiversOnTheHost, SimulatedReceiversOfOneKindHaveSerialNumbersOfTheirOw
     api.Library().CloseRadioDevice(i);
 }
 
-TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachOpenTheirOwnReceiver) {
-    Plug("sim-usb", "rx1");
-    Plug("sim-serial", "rx2");
-    Plug("sim-usb", "rx3");
+// Two programs started at once, 20 times, each asking its peer `verb` with its own serial number:
+// how many times both got a receiver, and not the same one.
+int BothOpenTheirOwn(const std::string& verb) {
     constexpr int kTrials = 20;
     int bothOpened = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
-        // Each program opens its receiver as soon as it has loaded the library, as a front panel
-        // given a serial number does; the last to quit takes the table with it, so every trial
-        // starts with a load that finds the table new.
-        auto start = [](const char* serial) {
-            return std::async(std::launch::async, [serial] {
+        auto start = [&verb](const char* serial) {
+            return std::async(std::launch::async, [&verb, serial] {
                 auto peer = std::make_unique<Peer>();
-                const long long index = peer->Ask(std::string("open ") + serial);
+                const long long index = peer->Ask(verb + " " + serial);
                 return std::make_pair(std::move(peer), index);
             });
         };
@@ -96,43 +92,33 @@ TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachOpenTheirOwnReceiver) {
         auto serial = start("SIMS0001");
         auto [usbPeer, usbIndex] = usb.get();
         auto [serialPeer, serialIndex] = serial.get();
-        EXPECT_GT(usbIndex, 0) << "trial " << trial;
-        EXPECT_GT(serialIndex, 0) << "trial " << trial;
+        EXPECT_GT(usbIndex, 0) << verb << ", trial " << trial;
+        EXPECT_GT(serialIndex, 0) << verb << ", trial " << trial;
         EXPECT_NE(usbIndex, serialIndex);
         bothOpened += usbIndex > 0 && serialIndex > 0 && usbIndex != serialIndex;
         usbPeer->Quit();
         serialPeer->Quit();
     }
-    EXPECT_EQ(bothOpened, kTrials);
+    return bothOpened;
 }
 
+// Each program opens its receiver as soon as it has loaded the library, as a front panel given a
+// serial number does; the last to quit takes the table with it, so every trial starts with a load
+// that finds the table new.
+TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachOpenTheirOwnReceiver) {
+    Plug("sim-usb", "rx1");
+    Plug("sim-serial", "rx2");
+    Plug("sim-usb", "rx3");
+    EXPECT_EQ(BothOpenTheirOwn("open"), 20);
+}
+
+// As a front panel starts: it lists the receivers and opens the one it was given when the list
+// shows it ("No receiver was found" otherwise).
 TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachListAndOpenTheirOwnReceiver) {
     Plug("sim-usb", "rx1");
     Plug("sim-serial", "rx2");
     Plug("sim-usb", "rx3");
-    constexpr int kTrials = 20;
-    int bothOpened = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
-        // As a front panel starts: it lists the receivers and opens the one it was given when
-        // the list shows it ("No receiver was found" otherwise).
-        auto start = [](const char* serial) {
-            return std::async(std::launch::async, [serial] {
-                auto peer = std::make_unique<Peer>();
-                const long long index = peer->Ask(std::string("listopen ") + serial);
-                return std::make_pair(std::move(peer), index);
-            });
-        };
-        auto usb = start("SIMU0001");
-        auto serial = start("SIMS0001");
-        auto [usbPeer, usbIndex] = usb.get();
-        auto [serialPeer, serialIndex] = serial.get();
-        EXPECT_GT(usbIndex, 0) << "trial " << trial;
-        EXPECT_GT(serialIndex, 0) << "trial " << trial;
-        bothOpened += usbIndex > 0 && serialIndex > 0 && usbIndex != serialIndex;
-        usbPeer->Quit();
-        serialPeer->Quit();
-    }
-    EXPECT_EQ(bothOpened, kTrials);
+    EXPECT_EQ(BothOpenTheirOwn("listopen"), 20);
 }
 
 } // namespace
