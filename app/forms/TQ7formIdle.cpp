@@ -82,7 +82,7 @@ void TQ7form::Q7SquelchedInfo(TObject*) {
     }
     // Only a loop that waits for the verdict (a scan, a sweep) is woken: a report comes with every
     // audio block, and would cost a playing panel a turn of its loop each time.
-    const bool waiting = ScannerState == 2 || ScannerState == 3 || (Down(stSpeedButton30) && !Down(stSpeedButton32));
+    const bool waiting = ScannerState == 2 || ScannerState == 3 || (Sweeping() && !Down(stSpeedButton32));
     if (waiting && HandleAllocated()) plat::win::PostMessage(Handle(), WM_Q7_WAKE, 0, 0);
     SquelchedInfoArrived = true;
 }

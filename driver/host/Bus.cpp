@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -160,11 +159,7 @@ std::string Bus::Holder(DeviceObject& device) {
     text += " is held open";
     if (owner < 0) return text + " by a program in a pid namespace this host cannot see";
     if (owner == 0) return text;
-    text += " by process " + std::to_string(owner);
-    // The name the owner runs under, when this host may see it.
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(owner) + "/comm"), name);
-    return name.empty() ? text : text + " (" + name + ")";
+    return text + CallerText(owner, " by ");
 }
 
 void Bus::WaitForClosedReceivers() {

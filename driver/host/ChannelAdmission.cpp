@@ -3,7 +3,6 @@
 #include "platform/sys/DeviceChannel.h"
 #include "platform/sys/DeviceWire.h"
 
-#include <fstream>
 
 namespace lxq::host {
 
@@ -72,14 +71,6 @@ void ChannelAdmission::HandOver(ChannelConnection& connection, ChannelRequest& r
         connection.share->held.fetch_add(1);
     }
     request.TakeCount(outstanding_, connection.share);
-}
-
-std::string ChannelAdmission::CallerText(CallerId caller, const char* lead) {
-    if (caller <= 0) return std::string(lead) + "a connection from a pid namespace this host cannot see";
-    // The name the process runs under, when this host may see it.
-    std::string name;
-    std::getline(std::ifstream("/proc/" + std::to_string(caller) + "/comm"), name);
-    return std::string(lead) + "process " + std::to_string(caller) + (name.empty() ? "" : " (" + name + ")");
 }
 
 } // namespace lxq::host

@@ -64,9 +64,6 @@ public:
     // counted now, past the limits, by a request for each loop at most.
     void HandOver(ChannelConnection& connection, ChannelRequest& request, bool late = false);
 
-    // "process 1234 (name)" after `lead`; the process's name only when the host sees it.
-    static std::string CallerText(CallerId caller, const char* lead = "");
-
 private:
     struct Refusal {
         const char* limit = nullptr;  // "the host", "its connection", "its program"; null: counted in

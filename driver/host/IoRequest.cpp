@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace lxq::host {
 
@@ -73,6 +74,14 @@ void IoRequest::Complete(NtStatus status, std::uint64_t information) {
     status_ = status;
     information_ = information;
     if (completion_) completion_(*this);
+}
+
+std::string CallerText(CallerId caller, const char* lead) {
+    if (caller <= 0) return std::string(lead) + "a connection from a pid namespace this host cannot see";
+    // The name the process runs under, when this host may see it.
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(caller) + "/comm"), name);
+    return std::string(lead) + "process " + std::to_string(caller) + (name.empty() ? "" : " (" + name + ")");
 }
 
 } // namespace lxq::host

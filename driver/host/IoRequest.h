@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,10 @@ class RequestCounter;
 // a negative number that stands for its connection alone, so that callers the host cannot tell
 // apart are never taken for one.
 using CallerId = std::int64_t;
+
+// "process 1234 (name)" after `lead`, the process's name only when the host sees it; a caller the
+// host cannot see is named as its connection.
+std::string CallerText(CallerId caller, const char* lead = "");
 
 enum class RequestKind { Create, Close, Cleanup, DeviceControl, Power, Pnp };
 

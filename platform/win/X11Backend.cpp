@@ -404,7 +404,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         rect = w->rect;
         style = w->style;
         // The owner's top-level window: an owner embedded in another window has no X window.
-        owner = w->owner ? ws.TopLevelOfLocked(w->owner) : 0;
+        owner = ws.OwnerTopLevelLocked(*w);
         title = w->text;
     }
     std::lock_guard lock(impl_->mutex);
