@@ -157,10 +157,7 @@ void RadioControl::SettleUnknown(std::int32_t index, std::uint32_t bit) {
 void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
     NtStatus status = kStatusSuccess;
     if (bit == kEepromImage) {
-        LX_Q7_EEPROM image{};
-        std::uint64_t bytes = 0;
-        status = lib_.Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes);
-        if (IsSuccess(status)) lib_.Slot(index).eeprom = image;
+        status = lib_.ReadEeprom(index);
     } else {
         const SettingRow& row = SettingRowOf(bit);
         std::uint64_t value = 0;

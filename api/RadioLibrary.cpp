@@ -246,13 +246,12 @@ void RadioLibrary::NoteAnswer(std::int32_t index, NtStatus status) {
     else if (local.link) local.notAnswering.store(false);
 }
 
-bool RadioLibrary::ReadEeprom(std::int32_t index) {
+NtStatus RadioLibrary::ReadEeprom(std::int32_t index) {
     LX_Q7_EEPROM image{};
     std::uint64_t bytes = 0;
-    if (!IsSuccess(Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes)))
-        return false;
-    Slot(index).eeprom = image;
-    return true;
+    const NtStatus status = Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes);
+    if (IsSuccess(status)) Slot(index).eeprom = image;
+    return status;
 }
 
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
@@ -450,7 +449,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     local.scanStep = std::make_unique<plat::sys::Event>(plat::sys::Event::Reset::Manual, true);
 
     // Post-open initialisation; the results are not checked.
-    if (ReadEeprom(index)) local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kEepromImage));
+    if (IsSuccess(ReadEeprom(index))) local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kEepromImage));
     char serial[9] = {};
     std::memcpy(serial, slot.eeprom.serial, 8);
     const std::uint32_t stored = slot.eeprom.refClockInternalHz;

@@ -77,8 +77,8 @@ public:
     void NoteAnswer(std::int32_t index, NtStatus status);
     // Whether the late answer of the slot's request `id` has come, with its status.
     bool LateAnswer(std::int32_t index, std::uint32_t id, NtStatus* status);
-    // Reads the device's EEPROM image into the slot; false when the request fails.
-    bool ReadEeprom(std::int32_t index);
+    // Reads the device's EEPROM image into the slot, which keeps its copy when the request fails.
+    NtStatus ReadEeprom(std::int32_t index);
 
     std::int64_t ListRadios(void* buffer, std::size_t bufferSize, std::size_t recordSize);
     std::int32_t GetInfo(std::int32_t index, void* record);
