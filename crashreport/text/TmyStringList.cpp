@@ -127,9 +127,8 @@ bool TmyStringList::SaveToFile(const char* path, bool append, char* reason) cons
     } else if (plat::sys::CheckSaveTarget(path, save.target, save.reason)) {
         // Added to the end of a plain file (or one made new); the check before and the look at
         // what was opened keep it from waiting on, or writing into, anything else.
-        const int fd = open(save.target, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-        struct stat info {};
-        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const int fd = plat::sys::OpenPlainFile(save.target, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
             ok = true;
             for (std::size_t i = 0; i < Count() && ok; ++i) {
                 const TmyString& line = AsString(Items()[i]);
@@ -138,7 +137,7 @@ bool TmyStringList::SaveToFile(const char* path, bool append, char* reason) cons
             if (!ok) std::snprintf(save.reason, sizeof save.reason, "%s: %s; not all written", path, plat::sys::ErrorText(errno));
         } else {
             std::snprintf(save.reason, sizeof save.reason, "%s: %s; not saved", path,
-                          fd < 0 ? plat::sys::ErrorText(errno) : "not a plain file");
+                          errno != 0 ? plat::sys::ErrorText(errno) : "not a plain file");
         }
         if (fd >= 0 && close(fd) != 0 && ok) {
             ok = false;

@@ -111,11 +111,10 @@ int ClaimRecording(const std::string& target, std::string& why, std::string& not
         // Looked at before it is opened, and opened without waiting or following a link.
         struct stat info {};
         if (::lstat(temporary.c_str(), &info) != 0) continue;  // gone meanwhile
-        const int held = S_ISREG(info.st_mode) ? ::open(temporary.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-        struct stat opened {};
-        if (held < 0 || ::fstat(held, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            if (held >= 0) ::close(held);
-            if (held < 0 && errno == ENOENT) continue;
+        errno = 0;
+        const int held = S_ISREG(info.st_mode) ? plat::sys::OpenPlainFile(temporary.c_str(), O_RDWR) : -1;
+        if (held < 0) {
+            if (errno == ENOENT) continue;
             why = temporary + " is " + (S_ISREG(info.st_mode) ? "not to be opened" : "no plain file") +
                   "; it is left as it is";
             return -1;
@@ -278,10 +277,9 @@ bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format) 
     }
     // Held before it takes the temporary's name, so that no other recorder takes it for the
     // recording of an ended run.
-    const int fd = ::open(target->c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
+    const int fd = plat::sys::OpenPlainFile(target->c_str(), O_RDWR);
     if (fd < 0) return false;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }

@@ -88,6 +88,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
     return std::move(read.bytes);
 }
 
+int OpenPlainFile(const char* path, int flags, unsigned mode, struct ::stat* info) {
+    const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct ::stat seen {};
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        ::close(fd);
+        errno = 0;
+        return -1;
+    }
+    if (info != nullptr) *info = seen;
+    return fd;
+}
+
 std::optional<std::string> WriteTarget(const std::string& path) {
     std::string target = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
@@ -331,10 +344,10 @@ std::optional<std::uint32_t> TemporaryWriter(const std::string& name, const std:
 // a link and without waiting, and only a plain file counts.
 bool Abandoned(const std::string& file, std::uint32_t writer) {
     if (writer == CurrentProcessId() || ProcessExists(writer)) return false;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info {};
-    const bool abandoned = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int fd = OpenPlainFile(file.c_str(), O_RDONLY, 0, &info);
+    if (fd < 0) return false;
+    const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat now {};
     // Still the file that was looked at.
     const bool same = abandoned && ::lstat(file.c_str(), &now) == 0 && now.st_ino == info.st_ino && now.st_dev == info.st_dev;

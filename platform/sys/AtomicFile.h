@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace plat::sys {
 
 // The bound of a read that names none.
@@ -105,5 +107,10 @@ const char* ErrorText(int error);
 // Where a write of `path` lands: the file at the end of its chain of symbolic links (which need
 // not exist yet), or `path` itself when it is no link; nothing for links that go round in a loop.
 std::optional<std::string> WriteTarget(const std::string& path);
+
+// Opens `path` with `flags` when it is a plain file: never through a link at its end and never
+// waiting on what stands there (a named pipe, a device). -1 otherwise, with errno 0 when something
+// else than a plain file was opened. `info`, when given, receives what was opened. Without the heap.
+int OpenPlainFile(const char* path, int flags, unsigned mode = 0, struct ::stat* info = nullptr);
 
 } // namespace plat::sys

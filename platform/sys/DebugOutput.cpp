@@ -33,14 +33,7 @@ int OpenPlainForAppending(const std::string& path, bool create) {
     struct stat seen {};
     // Not even opened when something else stands there: opening a device may act on it.
     if (!target || (::lstat(target->c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))) return -1;
-    const int fd = ::open(target->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenPlainFile(target->c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0644);
 }
 
 } // namespace
