@@ -107,15 +107,18 @@ double PerHour(const std::vector<std::pair<double, double>>& points) {
 // copied into it; its report lines come through a pipe.
 class Client {
 public:
-    Client() {
+    explicit Client(pid_t host) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string path = BuildFolder() + "/lxq745_tuner_loop", rate = std::to_string(kClientRate);
-        const char* argv[] = {path.c_str(), "SIMS0001", rate.c_str(), nullptr};
+        const char* rateGiven = std::getenv("LXQ_SOAK_CLIENT_RATE");
+        const std::string path = BuildFolder() + "/lxq745_tuner_loop",
+                          rate = rateGiven != nullptr && std::atoi(rateGiven) > 0 ? rateGiven : std::to_string(kClientRate),
+                          hostPid = std::to_string(host);
+        const char* argv[] = {path.c_str(), "SIMS0001", rate.c_str(), hostPid.c_str(), nullptr};
         if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -137,6 +140,13 @@ public:
         for (std::size_t end; (end = text_.find('\n')) != std::string::npos; text_.erase(0, end + 1)) {
             unsigned long long loops = 0, errors = 0;
             int open = 0;
+            char call[16] = {};
+            double seconds = 0;
+            if (std::sscanf(text_.c_str(), "slow %15s %lf", call, &seconds) == 2) {
+                slow.push_back({std::string(call), seconds});
+                std::printf("second program: %s took %.3f s\n", call, seconds);
+                std::fflush(stdout);
+            }
             if (std::sscanf(text_.c_str(), "loops %llu errors %llu open %d", &loops, &errors, &open) == 3) {
                 if (loops != loops_ || open == 0) lastProgress = std::chrono::steady_clock::now();
                 loops_ = loops;
@@ -151,6 +161,8 @@ public:
     unsigned long long Loops() const { return loops_; }
     unsigned long long Errors() const { return errors_; }
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    // The calls it found slow (the library's name of the call, seconds).
+    std::vector<std::pair<std::string, double>> slow;
 
 private:
     pid_t pid_ = -1;
@@ -203,9 +215,9 @@ TEST_F(Soak, HoursOfUse) {
     const std::string sceneFiles[2] = {Scratch("a.scene"), Scratch("b.scene")};
     for (int i = 0; i < 2; ++i) std::ofstream(sceneFiles[i]) << kScenes[i];
     Start("usb,serial,pci", kScenes[0], {"/#SIMU0001"});
-    Client client;
-    ASSERT_GT(client.Pid(), 0);
     const pid_t host = HostPid();
+    Client client(host);
+    ASSERT_GT(client.Pid(), 0);
 
     // The memories: every station of either band, and the empty channels beside them.
     const std::int64_t channels[] = {96'000'000,  118'100'000, 145'500'000, 145'525'000, 145'550'000,
@@ -253,7 +265,11 @@ TEST_F(Soak, HoursOfUse) {
     double sceneChangedAt = -1e9;
     double audioSeconds = 0, playedSeconds = 0;
     double sessionStart = 0;
-    double nextSleep = kSleepEveryS, nextSweep = kSweepEveryS, nextScene = kSceneEveryS, nextSample = 0;
+    // LXQ_SOAK_PACE=N runs the sleeps, sweeps and new bands N times as often (a hunt for rare faults).
+    const char* paceGiven = std::getenv("LXQ_SOAK_PACE");
+    const double pace = paceGiven != nullptr && std::atof(paceGiven) > 0 ? std::atof(paceGiven) : 1.0;
+    const double sleepEvery = kSleepEveryS / pace, sweepEvery = kSweepEveryS / pace, sceneEvery = kSceneEveryS / pace;
+    double nextSleep = sleepEvery, nextSweep = sweepEvery, nextScene = sceneEvery, nextSample = 0;
     std::uint8_t lastState = form->ScannerState;
     bool crashedHost = false, crashedClient = false;
 
@@ -295,14 +311,14 @@ TEST_F(Soak, HoursOfUse) {
             }
         }
         if (t >= nextScene) {
-            nextScene += kSceneEveryS;
+            nextScene += sceneEvery;
             previousScene = scene;
             scene = 1 - scene;
             if (HostCommand("scene " + sceneFiles[scene]) == 0) ++scenes;
             sceneChangedAt = elapsed();
         }
         if (t >= nextSweep) {
-            nextSweep += kSweepEveryS;
+            nextSweep += sweepEvery;
             form->stSpeedButton7Click(form->stSpeedButton7);
             // Every other sweep is a fine one: 1 kHz steps over the 145 MHz stations, each of
             // which must show at its own step (+-1) within 2 dB.
@@ -336,7 +352,7 @@ TEST_F(Soak, HoursOfUse) {
             ScanMemories();
         }
         if (t >= nextSleep) {
-            nextSleep += kSleepEveryS;
+            nextSleep += sleepEvery;
             playedSeconds += elapsed() - sessionStart;
             client.Signal(SIGUSR1); // the second program lets go of its receiver for the sleep
             Run(300);
@@ -392,6 +408,14 @@ TEST_F(Soak, HoursOfUse) {
     std::printf("sleeps %d (refused %d), wakes %d, sweeps %d, scene changes %d\n", sleeps, refusedSleeps, wakes, sweeps, scenes);
     std::printf("second program: %llu loops (%.1f/s), %llu errors\n", client.Loops(),
                 static_cast<double>(client.Loops()) / total, client.Errors());
+    int slowOverSecond = 0;
+    double slowest = 0;
+    for (const auto& [call, took] : client.slow) {
+        slowOverSecond += took > 1.0 ? 1 : 0;
+        slowest = std::max(slowest, took);
+    }
+    std::printf("second program: %zu calls over 0.25 s, %d over 1 s, the slowest %.3f s\n", client.slow.size(),
+                slowOverSecond, slowest);
     std::printf("scanner: %d holds, %d false stops%s\n", holds, falseStops, falseStops ? ":" : "");
     std::printf("sleeps in a scanner step %d, wakes on a channel of mixed settings %d\n", stepSleeps, mixedWakes);
     std::printf("fine sweeps %d, stations not at their steps %d\n", fineSweeps, lostStations);
