@@ -37,6 +37,7 @@ inline constexpr NtStatus kStatusInvalidParameter = 0xC000000D;
 inline constexpr NtStatus kStatusNoMemory = 0xC0000017;
 inline constexpr NtStatus kStatusDeletePending = 0xC0000056; // request after removal
 inline constexpr NtStatus kStatusInsufficientResources = 0xC000009A;
+inline constexpr NtStatus kStatusDeviceNotReady = 0xC00000A3; // an open while the receiver sleeps
 inline constexpr NtStatus kStatusNotSupported = 0xC00000BB;
 inline constexpr NtStatus kStatusCancelled = 0xC0000120;
 inline constexpr NtStatus kStatusIoDeviceError = 0xC0000185; // serial receiver not answering

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kRemoved = 1u << 3;
 inline constexpr std::uint32_t kStarted = 1u << 4;
 inline constexpr std::uint32_t kRemovalFinishedByPnp = 1u << 5;
 inline constexpr std::uint32_t kSurpriseRemoved = 1u << 6;
+// Agreed to sleep with the system (its query passed, under the device mutex) and not back at work
+// yet: nobody opens it meanwhile.
+inline constexpr std::uint32_t kAsleepWithSystem = 1u << 7;
 // Power transition flags: while either is set, requests wait.
 inline constexpr std::uint32_t kTransitionToD3 = 1u << 1;
 inline constexpr std::uint32_t kTransitionToSleep = 1u << 2;

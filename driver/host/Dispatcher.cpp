@@ -87,6 +87,11 @@ void Dispatcher::Replay(const DevicePtr& device, bool failure) {
 NtStatus Dispatcher::Open(DeviceObject& device, const IoRequest& request) {
     std::lock_guard lock(device.DeviceMutex());
     if (device.IsGone()) return kStatusDeletePending;
+    // A receiver asleep with the system, or agreed to sleep, is not opened: every request of the
+    // opener would wait for the wake, and the opener with them (a program that opens as the
+    // computer goes to sleep would stop for the whole sleep). It hears at once, and opens again
+    // after the wake. One already open never sleeps: the sleep is refused.
+    if (device.Has(kAsleepWithSystem)) return kStatusDeviceNotReady;
     if (device.openCount == 0) {
         if (device.DevicePower() != kD0) {
             const NtStatus power = device.Lower().RequestDevicePower(device, kD0, true);

@@ -155,6 +155,10 @@ NtStatus PnpPower::SetDevicePower(const DevicePtr& device, int state) {
 }
 
 NtStatus PnpPower::SetSystemPower(const DevicePtr& device, int state) {
+    // Back at work (a wake, or a sleep refused by another receiver), the receiver may be opened
+    // again; going to sleep without a query marks it as the query would.
+    if (state == kSystemWorking) device->Clear(kAsleepWithSystem);
+    else device->Set(kAsleepWithSystem);
     if (device->Driver().DeviceVariant() != Variant::Pci) {
         // The system state is kept for every variant (the bus lists a sleeping receiver as such);
         // the USB and serial receivers stay in D0, held by the transition flags meanwhile.
@@ -190,12 +194,15 @@ NtStatus PnpPower::SetSystemPower(const DevicePtr& device, int state) {
 
 NtStatus PnpPower::QuerySystemPower(DeviceObject& device, int state) {
     if (state <= device.SystemPower()) return kStatusSuccess;
+    const int deviceState = DeviceStateFor(device, state);
     {
+        // Found closed and marked asleep in one step: an open comes before it (and the sleep is
+        // refused) or after it (and the open is refused), never in between.
         std::lock_guard lock(device.DeviceMutex());
         if (device.openCount > 0 || device.Counter().InFlight() > 1) return kStatusDeviceBusy;
+        device.Set(kAsleepWithSystem);
+        device.SetTransition(deviceState == kD3 ? kTransitionToD3 : kTransitionToSleep);
     }
-    const int deviceState = DeviceStateFor(device, state);
-    device.SetTransition(deviceState == kD3 ? kTransitionToD3 : kTransitionToSleep);
     if (device.DevicePower() == kD0 && !device.Counter().WaitIdle(device.idleTimeout))
         device.Pending().CompleteAll(kStatusCancelled);
     return kStatusSuccess;

@@ -11,7 +11,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace lxq::host {
 namespace {
@@ -230,6 +234,48 @@ TEST_F(DeviceLifecycle, EveryVariantHoldsRequestsWhileDownAndReplaysThemWhenBack
         EXPECT_EQ(driver->portCycles, variant == Variant::Usb ? 1 : 0) << "a USB port is cycled on wake";
         ASSERT_EQ(bus.Unplug("rx"), kStatusSuccess);
     }
+}
+
+// A receiver that has agreed to sleep is not opened until the wake, by any way the sleep comes
+// (the bus's whole sleep, or its query alone, before the set): the opener hears so at once and
+// nothing of the receiver runs, where an open let through would leave every request of the
+// opener waiting for the wake. A sleep another receiver refuses leaves it free to open at once.
+TEST_F(DeviceLifecycle, NoReceiverIsOpenedWhileItSleeps) {
+    const std::vector<std::pair<const char*, std::function<void(Bus&, const DevicePtr&)>>> sleeps = {
+        {"sleep", [](Bus& bus, const DevicePtr&) { ASSERT_EQ(bus.Sleep(), kStatusSuccess); }},
+        {"query only",
+         [](Bus&, const DevicePtr& device) {
+             ASSERT_EQ(Bus::SendPower(device, PowerMinor::QueryPower, PowerType::System, kSystemSleeping),
+                       kStatusSuccess);
+         }},
+    };
+    for (Variant variant : {Variant::Usb, Variant::Serial, Variant::Pci}) {
+        for (const auto& [name, sleep] : sleeps) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(variant)) + " " + name);
+            ASSERT_EQ(Plug(variant), kStatusSuccess);
+            sleep(bus, device);
+            EXPECT_EQ(Open(100), kStatusDeviceNotReady);
+            EXPECT_EQ(driver->firstOpens, 0) << "nothing of a sleeping receiver runs for an open";
+            EXPECT_EQ(device->openCount, 0);
+            EXPECT_EQ(device->Pending().Size(), 0u);
+            ASSERT_EQ(bus.Wake(), kStatusSuccess);
+            ASSERT_EQ(Open(100), kStatusSuccess);
+            EXPECT_EQ(Control(5)->status, kStatusSuccess) << "answered at once after the wake";
+            CloseHandle();
+            ASSERT_EQ(bus.Unplug("rx"), kStatusSuccess);
+        }
+    }
+    // Refused by another receiver held open: the first one agreed, and is back at work at once.
+    ASSERT_EQ(Plug(Variant::Usb), kStatusSuccess);
+    const DevicePtr first = device;
+    std::string message;
+    ASSERT_EQ(bus.Plug("fake", "held", message), kStatusSuccess);
+    device = bus.FindByBusId("held");
+    ASSERT_EQ(Open(200), kStatusSuccess);
+    EXPECT_EQ(bus.Sleep(), kStatusDeviceBusy);
+    device = first;
+    EXPECT_EQ(Open(100), kStatusSuccess);
+    CloseHandle();
 }
 
 TEST_F(DeviceLifecycle, TheCapabilitiesRecordIsKeptFromTheStart) {
