@@ -5,11 +5,16 @@
 // one a fine sweep in 1 kHz steps, whose stations must show at their steps), a new scene every 6,
 // the computer's sleep and wake every 4, every other one in the middle of a scanner step, between
 // a channel's frequency and its mode (the panel's scan ends at the sleep; the user starts it again
-// after the wake, and the panel must show one channel whole). Printed at the end: crashes, hangs,
+// after the wake, and the panel must show one channel whole), and every fourth with the second
+// program opening its receiver while the computer sleeps. Printed at the end: crashes, hangs,
 // growth per hour of memory, threads and descriptors of each process measured from the first
 // wake on (the first wake's one-off step is not growth), the scanner's holds and those on a
 // channel without a station (false stops), wakes on a mixed channel, stations a fine sweep lost,
-// and how much audio the loudspeaker kept of the time it played.
+// how much audio the loudspeaker kept of the time it played, and the second program's calls that
+// took longer than a quarter of a second (none may wait a second or more).
+// For a hunt: LXQ_SOAK_PACE=N makes the events N times as frequent, LXQ_SOAK_CLIENT_RATE sets the
+// second program's rate, and LXQ_STALL_SNAPSHOTS=FOLDER has every thread's stack of the host and
+// the panel written there while a call of the second program is held past 0.9 s.
 // Not a test of ctest: it runs for as long as it is told.
 
 #include "app/controls/TmyFreqGraph2.h"
@@ -257,7 +262,7 @@ TEST_F(Soak, HoursOfUse) {
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::map<std::string, std::vector<std::pair<double, double>>> series;
     int holds = 0, falseStops = 0, sleeps = 0, wakes = 0, refusedSleeps = 0, sweeps = 0, scenes = 0;
-    int stepSleeps = 0, mixedWakes = 0, fineSweeps = 0, lostStations = 0;
+    int stepSleeps = 0, mixedWakes = 0, fineSweeps = 0, lostStations = 0, opensAsleep = 0;
     double measuringFrom = seconds < 2 * kWarmUpS ? 0 : kWarmUpS; // from the first wake once there is one
     bool measuredFromWake = false;
     std::vector<std::string> falseList;
@@ -375,6 +380,13 @@ TEST_F(Soak, HoursOfUse) {
             const int slept = HostCommand("sleep");
             if (slept == 0) ++sleeps;
             else ++refusedSleeps;
+            if (slept == 0 && sleeps % 4 == 2) {
+                // Every other one of the rest: the second program opens its receiver again while
+                // the computer sleeps, as a program that does not hear of the sleep would; it must
+                // be told at once and open after the wake, not stop until the wake.
+                client.Signal(SIGUSR2);
+                ++opensAsleep;
+            }
             Run(2000);
             if (HostCommand("wake") == 0 && slept == 0) ++wakes;
             Run(10000, [this] { return form->RestartList() == nullptr; });
@@ -414,8 +426,8 @@ TEST_F(Soak, HoursOfUse) {
         slowOverSecond += took > 1.0 ? 1 : 0;
         slowest = std::max(slowest, took);
     }
-    std::printf("second program: %zu calls over 0.25 s, %d over 1 s, the slowest %.3f s\n", client.slow.size(),
-                slowOverSecond, slowest);
+    std::printf("second program: %zu calls over 0.25 s, %d over 1 s, the slowest %.3f s; opens tried asleep %d\n",
+                client.slow.size(), slowOverSecond, slowest, opensAsleep);
     std::printf("scanner: %d holds, %d false stops%s\n", holds, falseStops, falseStops ? ":" : "");
     std::printf("sleeps in a scanner step %d, wakes on a channel of mixed settings %d\n", stepSleeps, mixedWakes);
     std::printf("fine sweeps %d, stations not at their steps %d\n", fineSweeps, lostStations);
@@ -435,6 +447,7 @@ TEST_F(Soak, HoursOfUse) {
     EXPECT_EQ(falseStops, 0);
     EXPECT_EQ(mixedWakes, 0);
     EXPECT_EQ(lostStations, 0);
+    EXPECT_EQ(slowOverSecond, 0) << "no call of the second program waits for a wake";
 }
 
 } // namespace
