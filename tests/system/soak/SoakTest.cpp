@@ -145,11 +145,13 @@ public:
         for (std::size_t end; (end = text_.find('\n')) != std::string::npos; text_.erase(0, end + 1)) {
             unsigned long long loops = 0, errors = 0;
             int open = 0;
-            char call[16] = {};
+            char call[16] = {}, cause[16] = {};
             double seconds = 0;
-            if (std::sscanf(text_.c_str(), "slow %15s %lf", call, &seconds) == 2) {
-                slow.push_back({std::string(call), seconds});
-                std::printf("second program: %s took %.3f s\n", call, seconds);
+            if (const int fields = std::sscanf(text_.c_str(), "slow %15s %lf %15s", call, &seconds, cause); fields >= 2) {
+                // A call that a stack snapshot held (gdb stops the host) is no stall of the system.
+                if (fields == 2) slow.push_back({std::string(call), seconds});
+                std::printf("second program: %s took %.3f s%s\n", call, seconds,
+                            fields == 3 ? " (a stack snapshot held the host)" : "");
                 std::fflush(stdout);
             }
             if (std::sscanf(text_.c_str(), "loops %llu errors %llu open %d", &loops, &errors, &open) == 3) {

@@ -3,7 +3,8 @@
 // reads it RATE times a second, between two frequencies, until it is ended (SIGTERM). SIGUSR1 asks
 // it to let go of the receiver (the computer is about to sleep), SIGUSR2 to open it again. Each
 // second it prints "loops N errors E open O" on standard output, and "slow CALL S" for every call
-// that took longer than kSlowCall.
+// that took longer than kSlowCall ("slow CALL S snapshot" when a snapshot below held the host
+// during it).
 //
 // A watchdog for the hunt of stalls: with HOST_PID and LXQ_STALL_SNAPSHOTS naming a folder, a call
 // still unanswered after kSnapshotAfter has every thread's stack of the host and of the program
@@ -40,6 +41,11 @@ std::atomic<bool> stop{false}, release{false}, reopen{false};
 // the watchdog.
 std::atomic<const char*> callName{nullptr};
 std::atomic<Clock::rep> callStart{0};
+// Snapshots begun so far: gdb stops the host while it reads the stacks (for seconds on a loaded
+// machine), so a call that overlaps one says so rather than counting as a stall of its own.
+std::atomic<int> snapshots{0};
+// The start of the call that set the last snapshot off: a stall, however long gdb made it.
+std::atomic<Clock::rep> snapshotFor{0};
 
 // Every thread's stack of `pid`, by gdb, into `file`.
 void Snapshot(pid_t pid, const std::string& file) {
@@ -67,11 +73,14 @@ void Watch(pid_t host, const std::string& folder) {
         if (start == 0 || start == snapped) continue;
         if (Clock::now() - Clock::time_point(Clock::duration(start)) < kSnapshotAfter) continue;
         snapped = start;
+        snapshotFor = start;
+        ++snapshots;
         const std::string stem = folder + "/stall-" + std::to_string(++taken) + "-" + callName.load();
         std::thread panel([&] { Snapshot(getppid(), stem + "-panel.txt"); });
         Snapshot(host, stem + "-host.txt");
         panel.join();
         std::fprintf(stderr, "lxq745_tuner_loop: stacks of a stall in %s\n", stem.c_str());
+        ++snapshots;  // and over: a call that began while gdb held the host overlaps it too
     }
 }
 
@@ -79,13 +88,18 @@ void Watch(pid_t host, const std::string& folder) {
 template <typename Call>
 auto Timed(const char* name, Call call) {
     const auto start = Clock::now();
+    const int snapshotsBefore = snapshots.load();
     callName = name;
     callStart = start.time_since_epoch().count();
     const auto result = call();
     callStart = 0;
     const auto took = Clock::now() - start;
+    // Odd: a snapshot runs now; changed: one ran during the call, or took the call's own stall.
+    const bool overlapped = (snapshots.load() != snapshotsBefore || snapshotsBefore % 2 != 0) &&
+                            snapshotFor.load() != start.time_since_epoch().count();
     if (took >= kSlowCall)
-        std::printf("slow %s %.3f\n", name, std::chrono::duration<double>(took).count());
+        std::printf("slow %s %.3f%s\n", name, std::chrono::duration<double>(took).count(),
+                    overlapped ? " snapshot" : "");
     return result;
 }
 
