@@ -7,8 +7,9 @@
 // during it).
 //
 // A watchdog for the hunt of stalls: with HOST_PID and LXQ_STALL_SNAPSHOTS naming a folder, a call
-// still unanswered after kSnapshotAfter has every thread's stack of the host and of the program
-// that started this one (the panel) written there by gdb, while the stall is still on.
+// still unanswered after kSnapshotAfter has what `lxq745ctl list` says of the receivers (asleep,
+// open, requests held) and every thread's stack of the host and of the program that started this
+// one (the panel) written there by gdb, while the stall is still on.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -47,19 +48,24 @@ std::atomic<int> snapshots{0};
 // The start of the call that set the last snapshot off: a stall, however long gdb made it.
 std::atomic<Clock::rep> snapshotFor{0};
 
-// Every thread's stack of `pid`, by gdb, into `file`.
-void Snapshot(pid_t pid, const std::string& file) {
-    const std::string target = std::to_string(pid);
-    const char* argv[] = {"gdb", "-batch", "-nx", "-p", target.c_str(), "-ex", "thread apply all bt", nullptr};
+// Runs a program with its output into `file` and waits for it.
+void RunInto(const char* const* argv, const std::string& file) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t child = -1;
-    if (posix_spawnp(&child, "gdb", &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0)
         waitpid(child, nullptr, 0);
     posix_spawn_file_actions_destroy(&actions);
+}
+
+// Every thread's stack of `pid`, by gdb, into `file`.
+void Snapshot(pid_t pid, const std::string& file) {
+    const std::string target = std::to_string(pid);
+    const char* argv[] = {"gdb", "-batch", "-nx", "-p", target.c_str(), "-ex", "thread apply all bt", nullptr};
+    RunInto(argv, file);
 }
 
 // Watches the call in flight; once per stall, past kSnapshotAfter, snapshots the host and the panel
@@ -76,6 +82,11 @@ void Watch(pid_t host, const std::string& folder) {
         snapshotFor = start;
         ++snapshots;
         const std::string stem = folder + "/stall-" + std::to_string(++taken) + "-" + callName.load();
+        // First what the host says of its receivers (asleep, open, requests held), before gdb stops it.
+        const std::string control =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lxq745ctl";
+        const char* list[] = {control.c_str(), "list", nullptr};
+        RunInto(list, stem + "-list.txt");
         std::thread panel([&] { Snapshot(getppid(), stem + "-panel.txt"); });
         Snapshot(host, stem + "-host.txt");
         panel.join();
