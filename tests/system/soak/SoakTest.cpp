@@ -147,7 +147,8 @@ public:
             int open = 0;
             char call[16] = {}, cause[16] = {};
             double seconds = 0;
-            if (const int fields = std::sscanf(text_.c_str(), "slow %15s %lf %15s", call, &seconds, cause); fields >= 2) {
+            const std::string line = text_.substr(0, end);  // a field left out must not read the next line
+            if (const int fields = std::sscanf(line.c_str(), "slow %15s %lf %15s", call, &seconds, cause); fields >= 2) {
                 // A call that a stack snapshot held (gdb stops the host) is no stall of the system.
                 if (fields == 2) slow.push_back({std::string(call), seconds});
                 std::printf("second program: %s took %.3f s%s\n", call, seconds,
