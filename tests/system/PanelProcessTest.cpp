@@ -1,6 +1,6 @@
 // The front panel program as a user runs it, in a process of its own (headless, with the sound
-// card of files that scripts/run uses on a machine without one), ended as a terminal ends it or
-// as a session's end does.
+// card of files that scripts/run uses on a machine without one), ended by the stop signals a
+// terminal or a session's end sends: also while a plug-in holds it busy, or while its stop hangs.
 
 #include "platform/audio/WavFile.h"
 #include "tests/system/SystemRig.h"
@@ -252,6 +252,8 @@ TEST_F(HeldPanel, ASecondSigtermWhileTheStopIsStillRunningEndsThePanelAtOnce) {
     ASSERT_TRUE(status.has_value()) << "a panel whose stop hangs ends at the second signal";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "ended by the signal, status " << *status;
     EXPECT_FALSE(Journaled("close released")) << "not by waiting for the plug-in\n" << Journal();
+    EXPECT_NE(Text(SettingsFile()).find("Freq=1000000"), std::string::npos)
+        << "the settings were saved before the plug-ins were stopped";
 }
 
 } // namespace
