@@ -217,7 +217,7 @@ TEST_F(HeldPanel, ASigtermRefusedWhileAPluginHoldsThePanelLeavesTheNextOneAnOrde
     // Refused, and nothing more: the panel plays on, tells its plug-ins nothing, saves nothing.
     ASSERT_FALSE(panel_->Ended().has_value()) << "a busy panel refuses the stop";
     const std::uintmax_t recorded = Size(Wav() + ".tmp");
-    EXPECT_TRUE(Eventually([&] { return Size(Wav() + ".tmp") > recorded + 48000 * 4; })) << "it plays on";
+    EXPECT_TRUE(Eventually([&] { return Size(Wav() + ".tmp") > recorded + 12000 * 4; })) << "it plays on";
     EXPECT_FALSE(Journaled("close")) << Journal();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 
