@@ -220,6 +220,9 @@ TEST_F(HeldPanel, ASigtermRefusedWhileAPluginHoldsThePanelLeavesTheNextOneAnOrde
     EXPECT_TRUE(Eventually([&] { return Size(Wav() + ".tmp") > recorded + 12000 * 4; })) << "it plays on";
     EXPECT_FALSE(Journaled("close")) << Journal();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    // Asked again while still held: refused again. The panel answered; it is not hanging.
+    ASSERT_TRUE(SignalDealtWith(SIGTERM));
+    ASSERT_FALSE(panel_->Ended().has_value()) << "a second refusal, not the end of a panel that hangs";
 
     Unask("hold");
     ASSERT_TRUE(Eventually([&] { return Journaled("let go"); })) << Journal();
