@@ -108,6 +108,9 @@ public:
     RC_AudioMixer* RecordingMixer() const { return recordMixer_.get(); }
     // Changes the input sample rate of the sound card and the demodulator.
     void SetInputRate(std::uint32_t rate);
+    // The signal path's part of it: the filters for the rate are designed on this thread and
+    // handed over with it; the audio thread takes both at once.
+    void PublishInputRate(std::uint32_t rate);
     // The current mode's settings back to their defaults, under the audio lock.
     void RestoreModeDefaults();
     // The IF graph's hook for each spectrum it computes: slope correction, and with the service

@@ -212,12 +212,15 @@ void DemodWindow::OnMixerVolumeChange(void* user, RC_AudioMixer* mixer) {
     static_cast<DemodWindow*>(user)->inputLevel_ = mixer->GetVolume();
 }
 
-void DemodWindow::SetInputRate(std::uint32_t rate) {
-    // The filters for the new rate are designed here and handed over with it: the audio thread
-    // takes rate and filters together and never waits for a design.
+void DemodWindow::PublishInputRate(std::uint32_t rate) {
+    // The audio thread takes rate and filters together and never waits for a design.
     next_.inputRate = rate;
     designer_.SetSampleRate(rate, false);
     PublishSignalPath();
+}
+
+void DemodWindow::SetInputRate(std::uint32_t rate) {
+    PublishInputRate(rate);
     if (ifGraph_ != nullptr) ifGraph_->SetSampleRate(static_cast<float>(rate));
     if (bandwidthField_ != nullptr) bandwidthField_->SetMaximum(rate / 2.0);
     wave_->SetSampleRate(rate);
