@@ -165,24 +165,44 @@ struct Ours {
     }
 };
 
+// Stages: liquid-dsp's own economical chain (a short decimator at the input rate, the channel
+// filter at half of it, audio at half the input rate), or our demodulator's stages at their rates
+// and lengths (the channel filter of the post-mixer length decimating at the input rate, the
+// detector, then the audio filter of its length interpolating back to the input rate), which is
+// the chain whose cost compares with ours.
+enum class LiquidStages { kOwn, kOurs };
+
 struct Liquid {
+    static constexpr unsigned kOurLength = 511; // the window's post-mixer and audio filter lengths
+
     nco_crcf nco;
     firdecim_crcf decimator;
-    firfilt_crcf channel;
+    firfilt_crcf channel = nullptr;
+    firinterp_rrrf audioFilter = nullptr;
     agc_crcf agc = nullptr;
     bool agcStarted = false;
     ampmodem am = nullptr;
     freqdem fm = nullptr;
     std::vector<std::complex<float>> mixed, decimated;
-    std::vector<float> audio;
+    std::vector<float> audio, interpolated;
 
     // sideband: LIQUID_AMPMODEM_DSB for AM, or the USB / LSB detector.
-    Liquid(double rate, bool isFm, int sideband = LIQUID_AMPMODEM_DSB) {
+    Liquid(double rate, bool isFm, int sideband = LIQUID_AMPMODEM_DSB, LiquidStages stages = LiquidStages::kOwn) {
         nco = nco_crcf_create(LIQUID_NCO);
         nco_crcf_set_frequency(nco, static_cast<float>(2 * kPi * kIfCentreHz / rate));
-        decimator = firdecim_crcf_create_kaiser(2, 12, 60.0f);
         const double half = isFm ? kFmHalfBandwidth : kAmHalfBandwidth;
-        channel = firfilt_crcf_create_kaiser(255, static_cast<float>(half / (rate / 2)), 60.0f, 0.0f);
+        if (stages == LiquidStages::kOwn) {
+            decimator = firdecim_crcf_create_kaiser(2, 12, 60.0f);
+            channel = firfilt_crcf_create_kaiser(255, static_cast<float>(half / (rate / 2)), 60.0f, 0.0f);
+        } else {
+            // Our audio filter passes the channel's half bandwidth, twice it for a sideband.
+            const double audioTop = sideband == LIQUID_AMPMODEM_DSB ? half : 2 * half;
+            std::vector<float> taps(kOurLength);
+            liquid_firdes_kaiser(kOurLength, static_cast<float>(half / rate), 60.0f, 0.0f, taps.data());
+            decimator = firdecim_crcf_create(2, taps.data(), kOurLength);
+            liquid_firdes_kaiser(kOurLength, static_cast<float>(audioTop / rate), 60.0f, 0.0f, taps.data());
+            audioFilter = firinterp_rrrf_create(2, taps.data(), kOurLength);
+        }
         if (isFm) fm = freqdem_create(static_cast<float>(kDeviationHz / (rate / 2)));
         else {
             agc = agc_crcf_create();
@@ -193,7 +213,8 @@ struct Liquid {
     ~Liquid() {
         nco_crcf_destroy(nco);
         firdecim_crcf_destroy(decimator);
-        firfilt_crcf_destroy(channel);
+        if (channel != nullptr) firfilt_crcf_destroy(channel);
+        if (audioFilter != nullptr) firinterp_rrrf_destroy(audioFilter);
         if (agc != nullptr) agc_crcf_destroy(agc);
         if (am != nullptr) ampmodem_destroy(am);
         if (fm != nullptr) freqdem_destroy(fm);
@@ -205,14 +226,22 @@ struct Liquid {
         for (unsigned k = 0; k < n; ++k) mixed[k] = {static_cast<float>(x[k]), 0.0f};
         nco_crcf_mix_block_down(nco, mixed.data(), mixed.data(), n);
         firdecim_crcf_execute_block(decimator, mixed.data(), n / 2, decimated.data());
-        firfilt_crcf_execute_block(channel, decimated.data(), n / 2, decimated.data());
+        if (channel != nullptr) firfilt_crcf_execute_block(channel, decimated.data(), n / 2, decimated.data());
+        Detect(n / 2);
+        if (audioFilter != nullptr) {
+            interpolated.resize(n);
+            firinterp_rrrf_execute_block(audioFilter, audio.data(), n / 2, interpolated.data());
+        }
+    }
+    // The detector over m channel samples.
+    void Detect(unsigned m) {
         if (am != nullptr) {
             // The AGC starts from the level of the first block instead of from unity gain.
-            if (!agcStarted) agc_crcf_init(agc, decimated.data(), n / 2);
+            if (!agcStarted) agc_crcf_init(agc, decimated.data(), m);
             agcStarted = true;
-            agc_crcf_execute_block(agc, decimated.data(), n / 2, decimated.data());
-            ampmodem_demodulate_block(am, decimated.data(), n / 2, audio.data());
-        } else freqdem_demodulate_block(fm, decimated.data(), n / 2, audio.data());
+            agc_crcf_execute_block(agc, decimated.data(), m, decimated.data());
+            ampmodem_demodulate_block(am, decimated.data(), m, audio.data());
+        } else freqdem_demodulate_block(fm, decimated.data(), m, audio.data());
     }
     // Audio at half the IF rate.
     std::vector<double> Run(const std::vector<std::int16_t>& x) {
@@ -313,12 +342,13 @@ BENCHMARK(StrongAndWeakAm)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The cost of one block of 1,024 IF samples.
+// The cost of one block of 1,024 IF samples. range(0): 0 ours, 1 liquid-dsp's own chain, 2
+// liquid-dsp with our stages.
 void BlockCost(benchmark::State& state) {
     const bool liquid = state.range(0) != 0, fm = state.range(1) != 0;
     const std::vector<std::int16_t> x = RecordIf(48'000.0, -80.0, fm);
     Ours ours(48'000.0, fm);
-    Liquid reference(48'000.0, fm);
+    Liquid reference(48'000.0, fm, LIQUID_AMPMODEM_DSB, state.range(0) == 2 ? LiquidStages::kOurs : LiquidStages::kOwn);
     std::vector<std::int16_t> out(2 * ours.d.OutputFrames(1024));
     std::size_t at = 0;
     for (auto _ : state) {
@@ -328,7 +358,7 @@ void BlockCost(benchmark::State& state) {
         at = (at + 1024) % (x.size() - 1024 + 1) / 1024 * 1024;
     }
 }
-BENCHMARK(BlockCost)->ArgNames({"liquid", "fm"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BlockCost)->ArgNames({"liquid", "fm"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The cost of one block in every mode with the AGC on, as a listener meets it: a clean station,
 // noise alone (where the FM AGC lifts the IF to full scale), and an IF whose peaks reach full
@@ -379,7 +409,8 @@ std::vector<std::int16_t> ModeIf(const ModeSetting& mode, IfCase which) {
 }
 
 // range(0): the mode (kModes); range(1): 0 clean, 1 noise, 2 full scale; range(2): 0 ours with the
-// vector routines, 1 ours with the scalar ones, 2 liquid-dsp.
+// vector routines, 1 ours with the scalar ones, 2 liquid-dsp's own chain, 3 liquid-dsp with our
+// stages.
 void ModeBlockCost(benchmark::State& state) {
     const ModeSetting& mode = kModes[state.range(0)];
     const std::vector<std::int16_t> x = ModeIf(mode, static_cast<IfCase>(state.range(1)));
@@ -397,12 +428,13 @@ void ModeBlockCost(benchmark::State& state) {
     agc.decay = 1.0 - std::pow(0.1, 1.0 / (stageRate * 2.0));
     ours.d.UpdateFilters();
     std::unique_ptr<Liquid> reference;
-    if (which == 2) {
+    if (which >= 2) {
         if (mode.liquidSideband < 0) {
             state.SkipWithError("no liquid-dsp chain for this mode");
             return;
         }
-        reference = std::make_unique<Liquid>(48'000.0, fm, mode.liquidSideband);
+        reference = std::make_unique<Liquid>(48'000.0, fm, mode.liquidSideband,
+                                             which == 3 ? LiquidStages::kOurs : LiquidStages::kOwn);
     }
     std::vector<std::int16_t> out(2 * ours.d.OutputFrames(1024));
     // A second of signal first, so that the AGC has settled where a listener hears it.
@@ -419,11 +451,11 @@ void ModeBlockCost(benchmark::State& state) {
         if (at + 1024 > x.size()) at = x.size() / 2;
     }
     state.SetLabel(std::string(mode.name) + (state.range(1) == 0 ? " clean" : state.range(1) == 1 ? " noise" : " full-scale") +
-                   (which == 0 ? " ours" : which == 1 ? " scalar" : " liquid-dsp"));
+                   (which == 0 ? " ours" : which == 1 ? " scalar" : which == 2 ? " liquid-dsp" : " liquid-dsp, our stages"));
 }
 BENCHMARK(ModeBlockCost)
     ->ArgNames({"mode", "if", "impl"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

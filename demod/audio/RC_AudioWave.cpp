@@ -126,7 +126,14 @@ int RC_AudioWave::Stop() {
 }
 
 void RC_AudioWave::Signal() {
-    if (Running()) wake_.Set();
+    if (!Running()) return;
+    if (ownerTakesPlayed_.load(std::memory_order_acquire)) {
+        // Nothing for the audio thread to do: the played buffers are taken back here.
+        while (ServiceOutput()) {
+        }
+        return;
+    }
+    wake_.Set();
 }
 
 // ---- the audio thread -----------------------------------------------------------------------
@@ -162,7 +169,8 @@ void RC_AudioWave::Run() {
     while (Running() && !stop_) {
         if (!worked) wake_.Wait();
         if (stop_) break;
-        worked = ServiceOutput();
+        wakes_.fetch_add(1, std::memory_order_relaxed);
+        worked = !ownerTakesPlayed_.load(std::memory_order_relaxed) && ServiceOutput();
         worked |= ServiceInput();
     }
     CloseDevices();
@@ -211,9 +219,10 @@ bool RC_AudioWave::OpenOutput(const WaveFormat& format) {
     const long id = DeviceIdFor(outIndex_, outNames_);
     WaveOut::GetCaps(static_cast<std::uint32_t>(id), outCaps_);
     Result r = Result::Error;
+    const bool ownerTakes = OwnerTakesPlayed();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) plat::sys::ActiveClock().SleepMs(kOpenRetryMs);
-        r = WaveOut::Open(waveOut_, static_cast<std::uint32_t>(id), format, &wake_);
+        r = WaveOut::Open(waveOut_, static_cast<std::uint32_t>(id), format, ownerTakes ? nullptr : &wake_);
         if (r == Result::NoError) break;
     }
     if (r != Result::NoError) {
@@ -232,6 +241,7 @@ bool RC_AudioWave::OpenOutput(const WaveFormat& format) {
     outFill_ = 0;
     outComplete_.store(0, std::memory_order_release);
     outQueued_ = 0;
+    ownerTakesPlayed_.store(ownerTakes, std::memory_order_release);
     outOpen_.store(true, std::memory_order_release);
     return true;
 }
@@ -290,6 +300,10 @@ void RC_AudioWave::CloseDevices() {
 
 void* RC_AudioWave::GetFreeOutBuffer() {
     if (!OutputOpen() || stop_) return nullptr;
+    if (ownerTakesPlayed_.load(std::memory_order_acquire)) {
+        while (ServiceOutput()) {
+        }
+    }
     WaveHeader& h = outHeaders_[outFill_];
     if (UserWord(h).load(std::memory_order_acquire) & kQueuedBit) return nullptr;
     outFill_ = (outFill_ + 1) % outCount_;
@@ -348,8 +362,13 @@ void RC_AudioWave::SetInputCallback(InputCallback callback, void* user) {
 }
 
 void RC_AudioWave::SetOutputCallback(OutputCallback callback, void* user) {
-    outCallback_ = callback;
-    outUser_ = user;
+    // A callback that comes or goes decides who takes the played buffers back: an open output is
+    // opened again for it.
+    const bool decides = (callback == nullptr) != (outCallback_ == nullptr) && !(direction_ & kInput);
+    WithRestart(decides && OutputOpen(), [&] {
+        outCallback_ = callback;
+        outUser_ = user;
+    });
 }
 
 // ---- settings -------------------------------------------------------------------------------

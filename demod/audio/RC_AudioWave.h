@@ -3,6 +3,12 @@
 // (highest priority) that hands each recorded block to the input callback and each played
 // buffer back through the output callback. The owner fills output buffers with GetFreeOutBuffer
 // and Write, from the audio thread's own callbacks or another thread.
+//
+// Played buffers: with an input or an output callback the audio thread takes them back as the
+// device hands them over. An output with neither (the owner feeds it from a thread of its own,
+// as the codec stream does) has them taken back by the owner's own calls, GetFreeOutBuffer and
+// Signal, on the owner's thread; the device then wakes nobody per buffer and the audio thread
+// sleeps until it is stopped.
 
 #include "demod/audio/RC_Thread.h"
 #include "demod/dsp/RC_Object.h"
@@ -79,8 +85,11 @@ public:
     std::uint32_t OutBufferSize() const { return outSize_; }
     std::uint32_t InBufferCount() const { return inCount_; }
     std::uint32_t OutBufferCount() const { return outCount_; }
-    // Output buffers written and not yet played back (from any thread).
+    // Output buffers written and not yet taken back (from any thread): played buffers that the
+    // owner takes back itself count until its next Signal or GetFreeOutBuffer.
     std::uint32_t QueuedOutCount() const { return outQueued_.load(std::memory_order_acquire); }
+    // Times the audio thread woke to look for work since construction.
+    std::uint64_t ThreadWakes() const { return wakes_.load(std::memory_order_relaxed); }
     int GetDirection() const { return direction_; }
     bool InputOpen() const { return inOpen_.load(std::memory_order_acquire); }
     bool OutputOpen() const { return outOpen_.load(std::memory_order_acquire); }
@@ -101,6 +110,8 @@ private:
     void CloseDevices();
     bool ServiceOutput();
     bool ServiceInput();
+    // Whether the owner takes played buffers back (no callback wants them on the audio thread).
+    bool OwnerTakesPlayed() const { return !(direction_ & kInput) && outCallback_ == nullptr; }
     void ComputeFormat();
     bool Running() const { return InputOpen() || OutputOpen(); }
     // Runs apply() with the devices stopped when they were running, and restarts them.
@@ -156,5 +167,9 @@ private:
     std::unique_ptr<plat::audio::WaveOut> waveOut_;
     std::atomic<bool> inOpen_{false};
     std::atomic<bool> outOpen_{false};
+    // Set while the open output's played buffers are the owner's to take back (OwnerTakesPlayed
+    // when it opened); the device then sets no event for them.
+    std::atomic<bool> ownerTakesPlayed_{false};
+    std::atomic<std::uint64_t> wakes_{0};
     bool starting_ = false;
 };

@@ -62,9 +62,18 @@ void RC_Demodulator::SetSampleRate(std::uint32_t fs, bool force) {
     if (!force && fs == SampleRate()) {
         return;
     }
+    if (!BuildOscillator(fs)) {
+        return; // keeps the old rate and table
+    }
+    postI_.SetSampleRate(static_cast<float>(fs));
+    postQ_.SetSampleRate(static_cast<float>(fs));
+    ApplyRates();
+}
+
+bool RC_Demodulator::BuildOscillator(std::uint32_t fs) {
     void* table = oscillator_;
     if (!RC_GrowBlock(table, oscillatorCapacity_, std::size_t{fs} * sizeof(OscillatorEntry))) {
-        return; // keeps the old rate and table
+        return false;
     }
     oscillator_ = static_cast<OscillatorEntry*>(table);
     for (std::uint32_t k = 0; k < fs; ++k) {
@@ -75,21 +84,25 @@ void RC_Demodulator::SetSampleRate(std::uint32_t fs, bool force) {
     if (toneIndex_ >= fs) {
         toneIndex_ = 0;
     }
-    postI_.SetSampleRate(static_cast<float>(fs));
-    postQ_.SetSampleRate(static_cast<float>(fs));
-    ApplyRates();
+    return true;
 }
 
 void RC_Demodulator::ApplyRates() {
     const std::uint32_t fs = SampleRate();
     const std::uint32_t channelRate = fs / decimation_;
     const std::uint32_t audioRate = channelRate * interpolation_;
-    fmAgc.sampleRate = fs;
-    ifAgc.sampleRate = channelRate;
     noise_.SetSampleRate(static_cast<float>(channelRate));
-    outputAgc.sampleRate = audioRate;
     audioL_.SetSampleRate(static_cast<float>(audioRate));
     audioR_.SetSampleRate(static_cast<float>(audioRate));
+    ApplyAgcRates();
+}
+
+void RC_Demodulator::ApplyAgcRates() {
+    const std::uint32_t fs = SampleRate();
+    const std::uint32_t channelRate = fs / decimation_;
+    fmAgc.sampleRate = fs;
+    ifAgc.sampleRate = channelRate;
+    outputAgc.sampleRate = channelRate * interpolation_;
 }
 
 void RC_Demodulator::SetBlockSize(std::uint32_t n, bool force) {
@@ -227,52 +240,31 @@ void RC_Demodulator::SetAudioFilterTaps(const std::int16_t* taps) {
     }
 }
 
-namespace {
-
-template <typename Filter>
-bool CopyFilter(const Filter& f, RC_DemodulatorFilters::Filter& out) {
-    if (f.Length() > RC_DemodulatorFilters::kMaxTaps) {
-        return false;
-    }
-    out.length = f.Length();
-    out.type = f.Type();
-    out.sampleRate = f.SampleRate();
-    out.lowCutoff = f.LowCutoff();
-    out.highCutoff = f.HighCutoff();
-    out.gain = f.Gain();
-    std::copy(f.Taps(), f.Taps() + f.Length(), out.taps.begin());
-    std::fill(out.taps.begin() + f.Length(), out.taps.end(), std::int16_t{0});
-    return true;
-}
-
-template <typename Filter>
-void LoadFilter(const RC_DemodulatorFilters::Filter& in, Filter& f) {
-    f.LoadTaps(nullptr, in.length); // the length alone: no design
-    f.LoadQ15Taps(in.taps.data());
-    f.StoreDesign(in.type, in.sampleRate, in.lowCutoff, in.highCutoff, in.gain);
-}
-
-} // namespace
-
 void RC_Demodulator::CopyFilters(RC_DemodulatorFilters& out) const {
     out.customTaps = customTaps_;
-    out.valid = CopyFilter(postI_, out.filters[0]) && CopyFilter(postQ_, out.filters[1]) &&
-                CopyFilter(hilbert_, out.filters[2]) && CopyFilter(noise_, out.filters[3]) &&
-                CopyFilter(audioL_, out.filters[4]) && CopyFilter(audioR_, out.filters[5]);
+    out.valid = out.filters[0].CopyFrom(postI_) && out.filters[1].CopyFrom(postQ_) &&
+                out.filters[2].CopyFrom(hilbert_) && out.filters[3].CopyFrom(noise_) &&
+                out.filters[4].CopyFrom(audioL_) && out.filters[5].CopyFrom(audioR_);
 }
 
 void RC_Demodulator::LoadFilters(const RC_DemodulatorFilters& in) {
     if (!in.valid) {
         return;
     }
-    LoadFilter(in.filters[0], postI_);
-    LoadFilter(in.filters[1], postQ_);
-    LoadFilter(in.filters[2], hilbert_);
-    LoadFilter(in.filters[3], noise_);
-    LoadFilter(in.filters[4], audioL_);
-    LoadFilter(in.filters[5], audioR_);
+    // The post-mixer filters run at the input rate, which the oscillator's table spans.
+    const auto fs = static_cast<std::uint32_t>(in.filters[0].sampleRate);
+    if (fs != SampleRate() && (fs < kMinimumRate || !BuildOscillator(fs))) {
+        return;
+    }
+    in.filters[0].LoadInto(postI_);
+    in.filters[1].LoadInto(postQ_);
+    in.filters[2].LoadInto(hilbert_);
+    in.filters[3].LoadInto(noise_);
+    in.filters[4].LoadInto(audioL_);
+    in.filters[5].LoadInto(audioR_);
     customTaps_ = in.customTaps;
     delay_.SetDelay(hilbert_.Length() / 2);
+    ApplyAgcRates();
 }
 
 void* RC_Demodulator::GetTapBuffer(int index) {

@@ -21,6 +21,7 @@
 #include "demod/dsp/FixedPoint.h"
 #include "demod/dsp/PhaseKernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -48,6 +49,29 @@ struct RC_DemodulatorFilters {
         float gain = 0.0f;
         std::array<std::int16_t, kMaxTaps> taps{};
         bool operator==(const Filter&) const = default;
+
+        // The filter's taps and design; false (nothing copied) when it is longer than kMaxTaps.
+        template <typename FirFilter>
+        bool CopyFrom(const FirFilter& f) {
+            if (f.Length() > kMaxTaps) {
+                return false;
+            }
+            length = f.Length();
+            type = f.Type();
+            sampleRate = f.SampleRate();
+            lowCutoff = f.LowCutoff();
+            highCutoff = f.HighCutoff();
+            gain = f.Gain();
+            std::copy(f.Taps(), f.Taps() + f.Length(), taps.begin());
+            std::fill(taps.begin() + f.Length(), taps.end(), std::int16_t{0});
+            return true;
+        }
+        // Into a filter without a design: taps equal to the filter's own change nothing.
+        template <typename FirFilter>
+        void LoadInto(FirFilter& f) const {
+            f.LoadQ15Taps(taps.data(), length);
+            f.StoreDesign(type, sampleRate, lowCutoff, highCutoff, gain);
+        }
     };
     std::array<Filter, 6> filters{};
     bool customTaps = false;
@@ -84,7 +108,9 @@ public:
     // The filters' taps and designs, into `out` (not valid when one is longer than it holds).
     void CopyFilters(RC_DemodulatorFilters& out) const;
     // Loads filters copied from another demodulator, without designing (lengths that change lay
-    // the filters out again); an invalid copy changes nothing.
+    // the filters out again, filters whose taps are unchanged keep running as they were). The
+    // copy's input rate becomes this demodulator's: the oscillator is rebuilt for it and the
+    // AGC stages take their rates from it. An invalid copy changes nothing.
     void LoadFilters(const RC_DemodulatorFilters& in);
 
     // Signal buffers for display: 0 input (int16), 1/2 mixer I/Q (int16), 3/4 channel I/Q
@@ -194,6 +220,10 @@ private:
     void BlockDcAndStuff(const std::int32_t* d, std::uint32_t n, double rate, DcBlocker& state,
                          std::int16_t* to, double gain = 1.0);
     void ApplyRates();
+    void ApplyAgcRates();
+    // The mixer's table of one cycle at fs (restarting at phase 0); false, with the old table
+    // and rate kept, when memory ran out.
+    bool BuildOscillator(std::uint32_t fs);
     // Stores a decimation, interpolation or divisor (at least 1) and rebuilds blocks and rates;
     // false when unchanged.
     bool ChangeFactor(std::uint32_t& factor, std::uint32_t value);

@@ -19,6 +19,8 @@ std::uint32_t RoundUp(std::uint32_t n, std::uint32_t multiple) {
 // tap count would not fit 32 bits near the top of the range).
 constexpr std::uint32_t kLongestDesign = 1u << 20;
 
+thread_local std::uint64_t designsOnThisThread = 0;
+
 } // namespace
 
 RC_FirFilter::RC_FirFilter(const Format& format) : format_(format) {}
@@ -82,14 +84,21 @@ bool RC_FirFilter::Layout() {
         compactHistory_ = nullptr;
         phaseOutput_ = nullptr;
     }
-    TapsChanged();
+    if (!quietLayout_) {
+        TapsChanged();
+    }
     return true;
 }
+
+std::uint64_t RC_FirFilter::DesignsOnThisThread() { return designsOnThisThread; }
+
+void RC_FirFilter::ClearTaps() { std::memset(taps_, 0, paddedLength_ * format_.tapBytes); }
 
 void RC_FirFilter::Design() {
     if (taps_ == nullptr) {
         return;
     }
+    ++designsOnThisThread;
     // Design scratch in the plug-in heap: designs run only when a setting changes.
     auto* designed = RC_AllocArray<double>(length_);
     if (designed == nullptr) {

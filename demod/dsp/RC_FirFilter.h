@@ -51,6 +51,10 @@ public:
         gain_ = gain;
     }
 
+    // Designs run so far on the calling thread: a thread that must never design (the audio
+    // thread, which loads taps designed elsewhere) can be watched through it.
+    static std::uint64_t DesignsOnThisThread();
+
     std::uint32_t BlockSize() const { return blockSize_; }
     std::uint32_t Length() const { return length_; }
     std::uint32_t ZeroStuffing() const { return stuffing_; }
@@ -85,6 +89,21 @@ protected:
     std::uint32_t ChunkFor(std::uint32_t step) const;
     // Keeps the history of the next window: length - 1 samples from `consumed` on.
     void KeepHistory(std::uint32_t consumed);
+    // Sets the length as SetLength does but without a design, then has `fill` write the taps
+    // into the cleared, padded tap array: whatever is derived from the taps is made once, for
+    // the new taps only.
+    template <typename Fill>
+    void ReplaceTaps(std::uint32_t count, Fill fill) {
+        quietLayout_ = true;
+        ApplyLength(count);
+        quietLayout_ = false;
+        if (taps_ == nullptr) {
+            return;
+        }
+        ClearTaps();
+        fill();
+        TapsChanged();
+    }
 
     // Feeds every stride-th of total input samples, converted to the history's Sample type, in
     // chunks of at most a block, each through filter(output or null, chunk, step). Returns the
@@ -130,6 +149,7 @@ private:
     // False when memory ran out; the old layout then stays.
     bool Layout();
     void Design();
+    void ClearTaps();
 
     Format format_;
     void* storage_ = nullptr;
@@ -142,4 +162,5 @@ private:
     float gain_ = 1.0f;
     std::uint32_t length_ = 31;
     std::uint32_t stuffing_ = 1;
+    bool quietLayout_ = false; // a layout made for taps about to be replaced tells nobody
 };

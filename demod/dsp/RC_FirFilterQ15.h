@@ -81,6 +81,19 @@ public:
         }
     }
 
+    // Loads count Q15 taps with the length following them (as SetLength sets it, the history
+    // cleared when it changes), without a design. Taps equal to those in use change nothing:
+    // the plans stay and the history runs on.
+    void LoadQ15Taps(const std::int16_t* taps, std::uint32_t count) {
+        if (taps == nullptr) {
+            return;
+        }
+        if (taps_ != nullptr && count == Length() && std::equal(taps, taps + count, Taps())) {
+            return;
+        }
+        ReplaceTaps(count, [&] { std::copy(taps, taps + std::min(count, Length()), MutableTaps()); });
+    }
+
     // Every stride-th of total int16 samples, in chunks of at most a block; returns the outputs.
     std::uint32_t FilterStrided(Out* output, const std::int16_t* input, std::uint32_t total,
                                 std::uint32_t stride, std::uint32_t step) {

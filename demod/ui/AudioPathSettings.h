@@ -47,9 +47,13 @@ struct AudioPathSettings {
     std::uint32_t filterChanges = 1; // each one: the taps below are loaded again
     std::uint32_t tapCount = 0;
     std::array<std::int16_t, kMaxTaps> taps{};
-    // The demodulator's filters as the user-interface thread designed them for the above.
+    // The sound card's sample rate, which the filters below are designed for.
+    std::uint32_t inputRate = 48000;
+    // The demodulator's filters and the wide-FM audio filter (the wide-FM mode's length at the
+    // input rate) as the user-interface thread designed them for the above.
     std::uint32_t designChanges = 0; // each one: the filters below are loaded
     RC_DemodulatorFilters filters{};
+    RC_DemodulatorFilters::Filter wideFmFilter{};
     // The sound card and the slope panel.
     std::uint32_t inputChannel = 1;
     int secondaryOutput = 0; // 0 none, 1 the IF, 2 the audio

@@ -108,6 +108,9 @@ public:
     RC_AudioMixer* RecordingMixer() const { return recordMixer_.get(); }
     // Changes the input sample rate of the sound card and the demodulator.
     void SetInputRate(std::uint32_t rate);
+    // The signal path's part of it: the filters for the rate are designed on this thread and
+    // handed over with it; the audio thread takes both at once.
+    void PublishInputRate(std::uint32_t rate);
     // The current mode's settings back to their defaults, under the audio lock.
     void RestoreModeDefaults();
     // The IF graph's hook for each spectrum it computes: slope correction, and with the service
@@ -226,7 +229,7 @@ public:
     // The signal path's demodulator: the audio thread's. The user-interface thread reads only what
     // does not change while blocks run (block size, decimation, interpolation, divisor, rate).
     RC_Demodulator& Demodulator() { return demod_; }
-    std::uint32_t InputRate() const { return fs_; }
+    std::uint32_t InputRate() const { return next_.inputRate; }
     bool ClipFlag() const { return clip_.load(); }
     float NoiseValue() const { return noiseMeasure_; }
     SlopeCompPanel* SlopePanel() const { return slopePanel_; }
@@ -358,6 +361,7 @@ private:
     // each record (DesignSignalPath): the audio thread loads the taps it designed, and never
     // waits for a design. The counters of the record it last followed.
     RC_Demodulator designer_;
+    RC_FirFilter16 wideFmDesigner_; // designs the wide-FM audio filter as designer_ the others
     std::uint32_t designedKindChanges_ = 0;
     std::uint32_t designedFilterChanges_ = 0;
     // The settings records of this receiver (key), as read at construction and written at the end.
@@ -414,7 +418,8 @@ private:
     int secondaryOutput_ = 0;
     // --- audio thread (under the audio lock) ---
     RC_Demodulator demod_;
-    // Changed only under the audio lock by the user-interface thread; read by both.
+    // The input rate of the record last taken (set with the filters designed for it); the
+    // user-interface thread reads its own, InputRate().
     std::uint32_t fs_ = 48000;
     Int16Block input_{};
     Int16Block audio_{};

@@ -63,6 +63,7 @@ void DemodWindow::SetUpAudio() {
     if (usb) fs_ = 64000;
     else if (settings_.rate44100 != 0 || wave_->CanOpen() == 0) fs_ = 44100;
     if (!usb) wave_->SetSampleRate(fs_);
+    next_.inputRate = fs_;
     api_.SetCodecBlockCallback(&CodecTrampoline, this);
 
     SetUpDemodulator(demod_);
@@ -211,13 +212,15 @@ void DemodWindow::OnMixerVolumeChange(void* user, RC_AudioMixer* mixer) {
     static_cast<DemodWindow*>(user)->inputLevel_ = mixer->GetVolume();
 }
 
+void DemodWindow::PublishInputRate(std::uint32_t rate) {
+    // The audio thread takes rate and filters together and never waits for a design.
+    next_.inputRate = rate;
+    designer_.SetSampleRate(rate, false);
+    PublishSignalPath();
+}
+
 void DemodWindow::SetInputRate(std::uint32_t rate) {
-    {
-        std::lock_guard<RC_Lock> hold(constructionLock_);
-        fs_ = rate;
-        demod_.SetSampleRate(rate, false);
-    }
-    designer_.SetSampleRate(rate, false); // the next hand-over's filters are designed for it
+    PublishInputRate(rate);
     if (ifGraph_ != nullptr) ifGraph_->SetSampleRate(static_cast<float>(rate));
     if (bandwidthField_ != nullptr) bandwidthField_->SetMaximum(rate / 2.0);
     wave_->SetSampleRate(rate);
@@ -359,11 +362,22 @@ void DemodWindow::DesignSignalPath(AudioPathSettings& p) {
         d.SetAudioFilterTaps(p.afFilter && p.tapCount != 0 ? p.taps.data() : nullptr);
     }
     d.SetPostMixerFilterLength(mode.postMixerLength);
+    wideFmDesigner_.SetLength(p.modes[kModeFmw].audioFilterLength);
+    wideFmDesigner_.SetSampleRate(static_cast<float>(p.inputRate));
+    const auto wide = std::make_unique<RC_DemodulatorFilters::Filter>();
+    const bool wideChanged = wide->CopyFrom(wideFmDesigner_) && !(*wide == p.wideFmFilter);
+    if (wideChanged) p.wideFmFilter = *wide;
     const auto designed = std::make_unique<RC_DemodulatorFilters>(); // 12 kB: not on the stack
     d.CopyFilters(*designed);
-    if (!(*designed == p.filters)) {
+    if (!(*designed == p.filters) || wideChanged) {
         p.filters = *designed;
         ++p.designChanges;
+    }
+    // The analyzer's filter filters wide FM when AF Filter is down: its length and rate follow
+    // here, where a design may take its time.
+    if (analyzer_ != nullptr) {
+        analyzer_->SetLength(p.modes[kModeFmw].audioFilterLength);
+        analyzer_->SetSampleRate(static_cast<float>(p.inputRate));
     }
 }
 
@@ -383,10 +397,13 @@ void DemodWindow::TakeSignalPath() {
         demod_.loopPhase = demod_.loopFrequency = demod_.loopError = 0.0;
         demod_.kind = now.kind;
     }
-    // The filters as the user-interface thread designed them: a copy, never a design.
+    // The filters as the user-interface thread designed them, with the rate they are designed
+    // for: a copy, never a design (filters whose taps did not change are left as they run).
     if (now.designChanges != path_.designChanges) {
         path_.designChanges = now.designChanges;
+        fs_ = now.inputRate;
         demod_.LoadFilters(now.filters);
+        if (now.wideFmFilter.length != 0) now.wideFmFilter.LoadInto(path_.wideFmFilter);
     }
     if (now.frequencyChanges != path_.frequencyChanges) {
         path_.frequencyChanges = now.frequencyChanges;
@@ -459,16 +476,12 @@ std::uint32_t DemodWindow::RunWideFm(std::uint32_t count) {
     const AudioPathMode& mode = st.modes[kModeFmw];
     const bool filterDown = st.afFilter;
     if (!filterDown) {
+        // Designed for the mode's length and the rate on the user-interface thread.
         RC_FirFilter16& f = path_.wideFmFilter;
-        f.SetLength(mode.audioFilterLength);
         f.SetBlockSize(count);
-        f.SetSampleRate(static_cast<float>(fs_));
         count = f.FilterStrided(audio_.samples, input_.samples, count, 1, 1);
     }
     if (analyzer_ != nullptr) {
-        analyzer_->Filter().SetBlockSize(count);
-        analyzer_->SetLength(mode.audioFilterLength);
-        analyzer_->SetSampleRate(static_cast<float>(fs_));
         if (analyzer_->Mode() == 1) analyzer_->SetMode(2);
         // AF Filter down: the analyzer's own filter does the filtering, as the user set it.
         if (filterDown) analyzer_->AddSamples(audio_.samples, input_.samples, count, 1);

@@ -77,7 +77,7 @@ void DemodWindow::BuildControls() {
     ifGraph_->SetMode(1); // the power spectrum of the IF
     SetWaterfallPalette(ifGraph_);
     ifGraph_->SetPointCount(kind_ == kUsb ? 2048 : 1024);
-    ifGraph_->SetSampleRate(static_cast<float>(fs_));
+    ifGraph_->SetSampleRate(static_cast<float>(InputRate()));
     ifGraph_->SetMinFrequency(2000.0);
     ifGraph_->SetMaxFrequency(22000.0);
     ifGraph_->SetBandCount(1);
@@ -88,7 +88,7 @@ void DemodWindow::BuildControls() {
                               this};
     graphStatus_ = new RC_Label(ifGraph_, 38, 3, 90, 14, "");
     analyzer_ = new RC_FilterView(this, 4, 52, 312, 164);
-    analyzer_->SetSampleRate(static_cast<float>(fs_));
+    analyzer_->SetSampleRate(static_cast<float>(InputRate()));
     analyzer_->SetMaxFrequency(kAnalyzerTopHz); // the audio band, not the whole input band
     analyzer_->SetOption2(1);
     analyzer_->SetOption4(1);

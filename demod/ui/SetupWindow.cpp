@@ -580,7 +580,8 @@ void SetupWindow::OnSecondaryOutput(RC_Window*) {
         const double factor = which == 1 ? 1.0
                                          : static_cast<double>(d.Interpolation()) /
                                                (static_cast<double>(d.Decimation()) * d.OutputDivisor());
-        const double inRate = (d.SampleRate() != 0 ? d.SampleRate() : owner_->InputRate()) * factor;
+        // The rate as this thread set it: the audio thread's demodulator takes it at a block of its own.
+        const double inRate = owner_->InputRate() * factor;
         const double block = (d.BlockSize() != 0 ? d.BlockSize() : 1024) * factor;
         const plat::audio::WaveFormat& f = secondary.Format();
         const double bytes = 1.1 * (block * f.samplesPerSec / inRate * f.bitsPerSample * f.channels / 8.0);

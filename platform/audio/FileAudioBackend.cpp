@@ -28,10 +28,16 @@ namespace {
 
 using Device = FileAudioBackend::Device;
 
-// Keeps a stream to the rate of its format on the active clock, from its first block on.
+// Keeps a stream to the rate of its format on the active clock, from its first block on. With a
+// period, a stream that is ahead sleeps to the end of the period in which its audio is due (periods
+// counted from its first block), not to the moment itself: blocks that come meanwhile wait in
+// the device's queue and are moved together at the next period, so the device's thread wakes
+// once a period instead of once a block. Audio is then moved up to a period later than it could
+// be, never earlier than it is due.
 class Pacer {
 public:
-    Pacer(bool paced, std::uint32_t bytesPerSecond) : paced_(paced), rate_(bytesPerSecond) {}
+    Pacer(bool paced, std::uint32_t bytesPerSecond, sys::Nanoseconds period = 0)
+        : paced_(paced), rate_(bytesPerSecond), period_(period) {}
     void WaitUntilPlayed(std::uint64_t bytesMoved) {
         if (!paced_ || rate_ == 0) return;
         auto& clock = sys::ActiveClock();
@@ -43,15 +49,22 @@ public:
                                       bytesMoved * static_cast<std::uint64_t>(sys::kNsPerSecond) /
                                       rate_);
         const auto now = clock.Now();
-        if (due > now) clock.Sleep(due - now);
+        if (due <= now) return;
+        const auto wake = period_ > 0 ? start_ + (due - start_ + period_ - 1) / period_ * period_ : due;
+        clock.Sleep(wake - now);
     }
 
 private:
     bool paced_;
     std::uint32_t rate_;
+    sys::Nanoseconds period_;
     bool started_ = false;
     sys::Nanoseconds start_ = 0;
 };
+
+// A playback device moves what was written to it once this often, as a sound card plays its
+// buffer a period at a time.
+constexpr sys::Nanoseconds kPlaybackPeriod = 50 * sys::kNsPerMs;
 
 // The part of a block that the device still moves before the script removes it; `cut` tells that
 // the device goes after this block.
@@ -93,7 +106,7 @@ public:
     FilePlayback(std::shared_ptr<Device> device, std::unique_ptr<WavWriter> writer,
                  const WaveFormat& format, bool paced)
         : device_(std::move(device)), writer_(std::move(writer)),
-          pacer_(paced, format.avgBytesPerSec) {}
+          pacer_(paced, format.avgBytesPerSec, kPlaybackPeriod) {}
     ~FilePlayback() override {
         writer_->Close();
         device_->inUse = false;

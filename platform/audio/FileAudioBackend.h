@@ -1,7 +1,8 @@
 #pragma once
 // The file back end: each capture device reads a WAV file, each playback device writes one.
 // Offline it runs as fast as the caller takes the data; paced it keeps real time on the active
-// clock (so a fake clock runs it without waiting). Tests script what real sound cards do:
+// clock (so a fake clock runs it without waiting), playback a period at a time as a sound card
+// plays its buffer. Tests script what real sound cards do:
 // failing opens, devices removed in the middle of a stream, devices arriving and leaving.
 // Each capture device comes with a recording mixer of the same name.
 

@@ -87,10 +87,8 @@ void RC_Analyzer::SetMode(int mode) {
 
 void RC_Analyzer::SetSampleRate(float hertz) {
     if (viewed_ == nullptr || hertz == viewed_->SampleRate()) return;
-    {
-        std::lock_guard<RC_Lock> hold(dataLock_);
-        viewed_->SetSampleRate(hertz);
-    }
+    viewed_->SetSampleRate(hertz);
+    ViewedFilterChanged();
     MarkStale();
 }
 

@@ -4,9 +4,10 @@
 // ideal outline whose edges the user drags with the mouse. The filter itself, its sample
 // histories and its design belong to the derived view (RC_FilterView).
 //
-// Threads: AddSamples, SetSampleRate, SetMode and the resizes run on the audio thread, painting
-// and the mouse on the user-interface thread. The data lock keeps a resize from freeing the
-// histories, the taps or the transform while a paint reads them; it is held only around those.
+// Threads: AddSamples, SetMode and the resizes run on the audio thread, painting, the mouse and
+// the filter's settings (SetSampleRate among them) on the user-interface thread. The data lock
+// keeps a resize from freeing the histories or the transform while a paint reads them; it is
+// held only around those.
 
 #include "demod/dsp/RC_Fft.h"
 #include "demod/dsp/RC_FirFilter.h"
@@ -97,6 +98,8 @@ protected:
     // Edge setters of the derived view (the base has no filter to change).
     virtual void ApplyHighCutoff(float) {}
     virtual void ApplyLowCutoff(float) {}
+    // The viewed filter was designed again here (a new sample rate).
+    virtual void ViewedFilterChanged() {}
     // The history block: input history then filtered history, each `historySize_` entries.
     void ResizeHistory(std::uint32_t entries);
     void MarkStale() { SetStateFlags(kResponseStale); }

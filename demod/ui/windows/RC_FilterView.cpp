@@ -41,50 +41,44 @@ void RC_FilterView::ReadTaps16(std::int16_t* buffer) {
 
 std::uint32_t RC_FilterView::FilterBlock(std::int16_t* output, const std::int16_t* input, std::uint32_t count,
                                          std::uint32_t stride) {
-    return filter_.FilterStrided(output, input, count, stride, 1);
+    // The latest design, when the user-interface thread is not handing one over right now (then
+    // at the next block): taps equal to those running change nothing.
+    if (tapsPending_.exchange(false, std::memory_order_acq_rel)) {
+        std::unique_lock<RC_Lock> hold(tapsLock_, std::try_to_lock);
+        if (hold.owns_lock()) running_.LoadQ15Taps(pending_.data(), static_cast<std::uint32_t>(pending_.size()));
+        else tapsPending_.store(true, std::memory_order_release);
+    }
+    return running_.FilterStrided(output, input, count, stride, 1);
 }
 
 void RC_FilterView::SetLength(std::uint32_t taps) {
-    {
-        std::lock_guard<RC_Lock> hold(dataLock_);
-        if (taps == filter_.Length()) return;
-        filter_.SetLength(taps);
-        const std::uint32_t l = filter_.Length();
-        work_.assign(((l + 1) / 2 + l) + 2, 0.0f);
-    }
+    if (taps == filter_.Length()) return;
+    filter_.SetLength(taps);
+    const std::uint32_t l = filter_.Length();
+    work_.assign(((l + 1) / 2 + l) + 2, 0.0f);
     SetDeemphasis(deemphasisSlope_);
 }
 
 void RC_FilterView::SetHighCutoff(float hertz) {
     if (hertz == filter_.HighCutoff()) return;
-    {
-        std::lock_guard<RC_Lock> hold(dataLock_);
-        filter_.SetHighCutoff(hertz);
-    }
+    filter_.SetHighCutoff(hertz);
     SetDeemphasis(deemphasisSlope_);
 }
 
 void RC_FilterView::SetLowCutoff(float hertz) {
     if (hertz == filter_.LowCutoff()) return;
-    {
-        std::lock_guard<RC_Lock> hold(dataLock_);
-        filter_.SetLowCutoff(hertz);
-    }
+    filter_.SetLowCutoff(hertz);
     SetDeemphasis(deemphasisSlope_);
 }
 
 void RC_FilterView::SetType(int type) {
     if (type == filter_.Type()) return;
-    {
-        std::lock_guard<RC_Lock> hold(dataLock_);
-        filter_.SetType(type);
-    }
+    filter_.SetType(type);
     SetDeemphasis(deemphasisSlope_);
 }
 
 void RC_FilterView::SetDeemphasis(double s) {
     {
-        std::lock_guard<RC_Lock> hold(dataLock_);
         deemphasisSlope_ = s;
         const int type = filter_.Type();
         const std::uint32_t length = filter_.Length();
@@ -147,5 +141,12 @@ void RC_FilterView::SetDeemphasis(double s) {
             }
         }
     }
+    HandOverTaps();
     MarkStale();
+}
+
+void RC_FilterView::HandOverTaps() {
+    std::lock_guard<RC_Lock> hold(tapsLock_);
+    pending_.assign(filter_.Taps(), filter_.Taps() + filter_.Length());
+    tapsPending_.store(true, std::memory_order_release);
 }

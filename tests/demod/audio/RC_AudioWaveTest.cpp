@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace plat::audio;
@@ -157,6 +158,57 @@ TEST_F(AudioWaveTest, OwnerThreadFeedsTheSecondOutput) {
     const auto played = ReadWav(folder_.File("phones.wav"));
     ASSERT_EQ(played.size(), 40u * kBlock / 2);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(played[i * kBlock / 2], i);
+}
+
+// An output fed from the owner's own thread (the codec stream's way): without an output callback
+// the owner's calls take the played buffers back and no played buffer wakes the audio thread;
+// a callback set while the output runs has the audio thread hand each one back again.
+TEST_F(AudioWaveTest, WithoutAnOutputCallbackTheOwnerTakesPlayedBuffersBackAndTheThreadSleeps) {
+    const struct {
+        const char* what;
+        bool callback;
+    } cases[] = {{"no callback", false}, {"a callback set while the output runs", true}};
+    for (const auto& c : cases) {
+        // A device of its own: a device's file holds every stream it played.
+        const char* device = c.callback ? "Monitor" : "Line Out";
+        const std::string file = folder_.File(std::string(device) + ".wav");
+        backend_->AddDevice(Direction::Playback, device, file);
+        PassThrough p;
+        p.blocksToPlay = 40; // more than the 32 buffers: played ones come back for reuse
+        {
+            auto wave = std::make_unique<RC_AudioWave>(1, 16, 8000, RC_AudioWave::kOutput);
+            wave->SetOutBufferSize(kBlock);
+            ASSERT_GT(wave->SetOutDeviceByName(device), 0) << c.what;
+            ASSERT_EQ(wave->Start(), 1);
+            if (c.callback) wave->SetOutputCallback(&OnOutput, &p);
+            ASSERT_TRUE(wave->OutputOpen()) << c.what;
+            std::vector<std::int16_t> block(kBlock / 2);
+            for (int i = 0; i < 40;) {
+                void* out = wave->GetFreeOutBuffer();
+                if (out == nullptr) {
+                    // All 32 are queued: the device is still playing the oldest.
+                    std::this_thread::yield();
+                    continue;
+                }
+                std::fill(block.begin(), block.end(), static_cast<std::int16_t>(i));
+                std::memcpy(out, block.data(), kBlock);
+                wave->Write(out, kBlock);
+                wave->Signal();
+                ++i;
+            }
+            if (c.callback) {
+                p.allPlayed.Wait();
+                EXPECT_GT(wave->ThreadWakes(), 0u) << c.what;
+            } else {
+                while (wave->Signal(), wave->QueuedOutCount() != 0) std::this_thread::yield();
+                EXPECT_EQ(wave->ThreadWakes(), 0u) << c.what << ": a played buffer woke the audio thread";
+                EXPECT_EQ(p.played, 0) << c.what;
+            }
+        }
+        const auto played = ReadWav(file);
+        ASSERT_EQ(played.size(), 40u * kBlock / 2) << c.what;
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(played[i * kBlock / 2], i) << c.what;
+    }
 }
 
 TEST_F(AudioWaveTest, OpenFailuresRetryThenReport) {

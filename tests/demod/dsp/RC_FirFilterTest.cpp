@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -353,6 +354,66 @@ TEST(RC_DelayLine, DelaysAcrossBlocksAndRestartsOnNewSettings) {
     d.Process(two, 2);
     EXPECT_EQ(two[0], 0);
     EXPECT_EQ(two[1], 50);
+}
+
+} // namespace
+
+namespace {
+
+// Loading taps copied from a filter designed elsewhere, mid-stream: the taps that run already
+// change nothing (the history runs on), other taps of the same length take over at once with the
+// history kept, and another length starts from silence, as a fresh filter of those taps would.
+// The polyphase form (zero stuffing) and saturation cover what is planned from the taps.
+TEST(RC_FirFilter, LoadingCopiedTapsKeepsTheStreamUnlessTheLengthChanges) {
+    const auto designed = [](std::uint32_t length, float cutoff) {
+        RC_FirFilter32 f;
+        f.SetSampleRate(48000.0f);
+        f.SetType(kRC_FirLowPass);
+        f.SetLength(length);
+        f.SetHighCutoff(cutoff);
+        return std::vector<std::int16_t>(f.Taps(), f.Taps() + f.Length());
+    };
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> next;
+        bool historyKept;
+    } cases[] = {
+        {"the same taps", designed(127, 3000.0f), true},
+        {"other taps, the same length", designed(127, 5000.0f), true},
+        {"another length", designed(255, 3000.0f), false},
+    };
+    const std::vector<std::int16_t> first = designed(127, 3000.0f);
+    const std::vector<std::int16_t> input = dsptest::RandomSamples(2048, 11);
+    constexpr std::uint32_t kBlock = 512, kStuffing = 2;
+    const auto makeFilter = [&](const std::vector<std::int16_t>& taps) {
+        auto f = std::make_unique<RC_FirFilter32>();
+        f->SetSaturating(true);
+        f->SetBlockSize(kBlock);
+        f->SetZeroStuffing(kStuffing);
+        f->LoadQ15Taps(taps.data(), static_cast<std::uint32_t>(taps.size()));
+        return f;
+    };
+    const auto run = [&](RC_FirFilter32& f, std::size_t from) {
+        std::fill(f.WritePosition(), f.WritePosition() + kBlock, std::int16_t{0});
+        for (std::uint32_t k = 0; k < kBlock; k += kStuffing) f.WritePosition()[k] = input[from + k];
+        const std::int32_t* y = f.FilterStuffed(nullptr, kBlock, 1);
+        return std::vector<std::int32_t>(y, y + kBlock);
+    };
+    for (const auto& c : cases) {
+        // An output is the taps over the history: with the history kept, the block after the load
+        // is what a filter of the next taps gives that saw the first block too.
+        auto loaded = makeFilter(first);
+        auto throughout = makeFilter(c.next);
+        auto fresh = makeFilter(c.next);
+        run(*loaded, 0);
+        run(*throughout, 0);
+        loaded->LoadQ15Taps(c.next.data(), static_cast<std::uint32_t>(c.next.size()));
+        loaded->LoadQ15Taps(c.next.data(), static_cast<std::uint32_t>(c.next.size())); // again: no change
+        ASSERT_EQ(loaded->Length(), c.next.size()) << c.what;
+        EXPECT_TRUE(std::equal(c.next.begin(), c.next.end(), loaded->Taps())) << c.what;
+        const auto got = run(*loaded, kBlock);
+        EXPECT_EQ(got, c.historyKept ? run(*throughout, kBlock) : run(*fresh, kBlock)) << c.what;
+    }
 }
 
 } // namespace

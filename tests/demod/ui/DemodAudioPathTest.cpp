@@ -3,6 +3,8 @@
 // the clip watch, the squelch report without secondary types, and the noise measure.
 
 #include "demod/ui/DemodWindow.h"
+#include "demod/ui/ModeTable.h"
+#include "demod/ui/windows/RC_FilterView.h"
 #include "demod/dsp/RC_DcsDecoder.h"
 #include "tests/demod/dsp/SignalTestKit.h"
 #include "tests/demod/ui/DemodTestKit.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -850,6 +853,35 @@ TEST_F(DemodSquelchTest, LoudAudioClipsInEveryModeAndNeverTurnsToNoise) {
 // with is bit for bit what a demodulator designs for itself from the same settings (the order of
 // its old own designs: the kind's filters, then the mode's lengths), in every kind of mode and
 // after the lengths change.
+// The demodulator's filters as a demodulator that designs its own gives them for the record's
+// settings, the mode's lengths and the input rate.
+RC_DemodulatorFilters SelfDesigned(const AudioPathSettings& next, const AudioPathMode& mode, std::uint32_t rate) {
+    RC_Demodulator reference;
+    reference.SetBlockSize(1024);
+    reference.SetDecimation(2);
+    reference.SetInterpolation(2);
+    reference.SetOutputDivisor(1);
+    reference.SetSampleRate(rate);
+    reference.kind = next.kind;
+    reference.tone = next.tone;
+    reference.halfBandwidth = next.halfBandwidth;
+    reference.NoiseFilter().SetLength(next.demodNoiseLength);
+    reference.SetHilbertLength(next.hilbertLength);
+    reference.UpdateFilters();
+    reference.SetAudioFilterLength(mode.audioFilterLength);
+    reference.SetAudioFilterTaps(nullptr);
+    reference.SetPostMixerFilterLength(mode.postMixerLength);
+    RC_DemodulatorFilters want;
+    reference.CopyFilters(want);
+    return want;
+}
+
+bool SameTaps(const RC_DemodulatorFilters& a, const RC_DemodulatorFilters& b) {
+    for (std::size_t f = 0; f < a.filters.size(); ++f)
+        if (a.filters[f].length != b.filters[f].length || a.filters[f].taps != b.filters[f].taps) return false;
+    return a.valid && b.valid;
+}
+
 TEST_F(DemodAudioPathTest, FiltersAreDesignedWhereASettingChangesAndLoadedByTheAudioThread) {
     constexpr std::uint32_t kHostAm = 1, kHostFmn = 2, kHostLsb = 4, kHostUsb = 5, kHostCw = 0;
     const struct {
@@ -861,11 +893,6 @@ TEST_F(DemodAudioPathTest, FiltersAreDesignedWhereASettingChangesAndLoadedByTheA
         {"AM", kHostAm, 0, 0, 0},           {"USB 2.4 kHz", kHostUsb, 2400, 0, 0},
         {"LSB short filters", kHostLsb, 0, 127, 63}, {"CW 500 Hz", kHostCw, 500, 0, 0},
         {"NFM", kHostFmn, 0, 255, 0},       {"AM again, wide", kHostAm, 9000, 0, 255},
-    };
-    const auto sameTaps = [](const RC_DemodulatorFilters& a, const RC_DemodulatorFilters& b) {
-        for (std::size_t f = 0; f < a.filters.size(); ++f)
-            if (a.filters[f].length != b.filters[f].length || a.filters[f].taps != b.filters[f].taps) return false;
-        return a.valid && b.valid;
     };
     Start();
     for (const auto& c : cases) {
@@ -879,27 +906,86 @@ TEST_F(DemodAudioPathTest, FiltersAreDesignedWhereASettingChangesAndLoadedByTheA
         Pump();
         Feed(Frames(Tone, kFrames));
 
-        RC_Demodulator reference;
-        reference.SetBlockSize(1024);
-        reference.SetDecimation(2);
-        reference.SetInterpolation(2);
-        reference.SetOutputDivisor(1);
-        reference.SetSampleRate(window_->InputRate());
-        reference.kind = next.kind;
-        reference.tone = next.tone;
-        reference.halfBandwidth = next.halfBandwidth;
-        reference.NoiseFilter().SetLength(next.demodNoiseLength);
-        reference.SetHilbertLength(next.hilbertLength);
-        reference.UpdateFilters();
-        reference.SetAudioFilterLength(mode.audioFilterLength);
-        reference.SetAudioFilterTaps(nullptr);
-        reference.SetPostMixerFilterLength(mode.postMixerLength);
-        RC_DemodulatorFilters want, handed, playing;
-        reference.CopyFilters(want);
+        const RC_DemodulatorFilters want = SelfDesigned(next, mode, window_->InputRate());
+        RC_DemodulatorFilters playing;
         window_->Demodulator().CopyFilters(playing);
-        EXPECT_TRUE(sameTaps(next.filters, want)) << c.what << ": designed on the publishing side";
-        EXPECT_TRUE(sameTaps(playing, want)) << c.what << ": loaded by the audio thread";
+        EXPECT_TRUE(SameTaps(next.filters, want)) << c.what << ": designed on the publishing side";
+        EXPECT_TRUE(SameTaps(playing, want)) << c.what << ": loaded by the audio thread";
         EXPECT_EQ(window_->Demodulator().PostMixerI().Length(), (mode.postMixerLength | 1u)) << c.what;
+    }
+}
+
+// A new sound-card rate in every path that filters: the demodulator's six filters, the wide-FM
+// filter and the analyzer's (wide FM with AF Filter down). The blocks run on a thread of their
+// own, as the sound card's audio thread runs them; the rate changes while a block runs, so that
+// thread takes the change at its next block, and it designs nothing.
+TEST_F(DemodAudioPathTest, ANewInputRateIsDesignedOnThePublishingSideAndLoadedBitForBit) {
+    constexpr std::uint32_t kHostAm = 1, kHostFmw = 3, kHostUsb = 5;
+    const struct {
+        const char* what;
+        std::uint32_t hostMode;
+        std::uint32_t rate;
+        bool afFilter;
+    } cases[] = {
+        {"AM at 44100 Hz", kHostAm, 44100, false},
+        {"USB at 48000 Hz", kHostUsb, 48000, false},
+        {"wide FM at 44100 Hz", kHostFmw, 44100, false},
+        {"wide FM with AF Filter down at 48000 Hz", kHostFmw, 48000, true},
+        {"AM at 44100 Hz again", kHostAm, 44100, false},
+    };
+    Start();
+    for (const auto& c : cases) {
+        ASSERT_EQ(window_->Notify(kReceiver, KVR_NOTIFY_MODE, c.hostMode, 0, nullptr), 1) << c.what;
+        window_->OnAfFilter(c.afFilter, false);
+        Pump();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inBlock = false, rateSet = false;
+        Host().onAudioBlock = [&](std::uint32_t, void*, std::uint32_t) {
+            std::unique_lock<std::mutex> hold(mutex);
+            if (inBlock) return;
+            inBlock = true;
+            changed.notify_all();
+            changed.wait(hold, [&] { return rateSet; });
+        };
+        const auto frames = Frames(Tone, 3 * kFrames);
+        std::uint64_t audioThreadDesigns = 1;
+        std::thread audio([&] {
+            Feed(frames);
+            audioThreadDesigns = RC_FirFilter::DesignsOnThisThread();
+        });
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            changed.wait(hold, [&] { return inBlock; });
+        }
+        // The signal path's part of a new rate: restarting the sound card under a block that a
+        // foreign thread runs would pull its buffers away.
+        window_->PublishInputRate(c.rate);
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            rateSet = true;
+        }
+        changed.notify_all();
+        audio.join();
+        Host().onAudioBlock = nullptr;
+        Pump();
+        EXPECT_EQ(audioThreadDesigns, 0u) << c.what << ": the audio thread designed a filter";
+
+        const AudioPathSettings& next = window_->PathSettings();
+        const AudioPathMode& mode = next.modes[static_cast<std::size_t>(window_->ModeIndex())];
+        RC_DemodulatorFilters playing;
+        window_->Demodulator().CopyFilters(playing);
+        EXPECT_TRUE(SameTaps(playing, SelfDesigned(next, mode, c.rate))) << c.what;
+        EXPECT_EQ(window_->Demodulator().SampleRate(), c.rate) << c.what;
+
+        RC_FirFilter16 wideFm;
+        wideFm.SetLength(next.modes[kModeFmw].audioFilterLength);
+        wideFm.SetSampleRate(static_cast<float>(c.rate));
+        const RC_FirFilter16& loaded = window_->AudioPath().wideFmFilter;
+        ASSERT_EQ(loaded.Length(), wideFm.Length()) << c.what;
+        EXPECT_TRUE(std::equal(wideFm.Taps(), wideFm.Taps() + wideFm.Length(), loaded.Taps())) << c.what;
+        EXPECT_EQ(window_->Analyzer()->Filter().SampleRate(), static_cast<float>(c.rate)) << c.what;
+        EXPECT_EQ(window_->Analyzer()->Filter().Length(), (next.modes[kModeFmw].audioFilterLength | 1u)) << c.what;
     }
 }
 

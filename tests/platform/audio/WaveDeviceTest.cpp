@@ -9,7 +9,9 @@
 
 #include "tests/platform/audio/AudioTestKit.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace plat::audio;
@@ -190,6 +192,53 @@ TEST_F(WaveDeviceTest, PacedDevicesKeepRealTimeOnTheClock) {
     WaitDone(event_, b.headers[0]);
     // 256 bytes of 16-bit mono at 8 kHz last 16 ms.
     EXPECT_EQ(clock.Now() - start, 16 * plat::sys::kNsPerMs);
+}
+
+// A fake clock that keeps the time of every wake-up of a sleeper.
+class WakeRecordingClock final : public plat::sys::Clock {
+public:
+    plat::sys::Nanoseconds Now() const override { return now_.load(); }
+    void Sleep(plat::sys::Nanoseconds duration) override {
+        const plat::sys::Nanoseconds woke = now_.fetch_add(duration > 0 ? duration : 0) + duration;
+        std::lock_guard<std::mutex> hold(mutex_);
+        wakes_.push_back(woke);
+    }
+    bool IsFake() const override { return true; }
+    std::vector<plat::sys::Nanoseconds> Wakes() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return wakes_;
+    }
+
+private:
+    std::atomic<plat::sys::Nanoseconds> now_{0};
+    std::mutex mutex_;
+    std::vector<plat::sys::Nanoseconds> wakes_;
+};
+
+// Eight blocks of 16 ms (128 ms): played in real time, the device wakes once each 50 ms period and
+// moves the blocks that are due by its end, not once a block; nothing is moved before it is due
+// and every block reaches the file.
+TEST_F(WaveDeviceTest, PacedPlaybackMovesItsBlocksAPeriodAtATime) {
+    WakeRecordingClock clock;
+    plat::sys::ScopedClock useClock(clock);
+    auto paced = std::make_shared<FileAudioBackend>(FileAudioBackend::Pacing::RealTime);
+    paced->AddDevice(Direction::Playback, "Speakers", folder_.File("paced.wav"));
+    ScopedAudioBackend scope(paced);
+    const std::vector<std::int16_t> audio = Ramp(kBlock / 2 * 8);
+    {
+        std::unique_ptr<WaveOut> out;
+        ASSERT_EQ(WaveOut::Open(out, 0, format_, &event_), Result::NoError);
+        Buffers b(8);
+        std::memcpy(b.bytes.data(), audio.data(), 8 * kBlock);
+        for (auto& h : b.headers) {
+            out->Prepare(h);
+            ASSERT_EQ(out->Write(h), Result::NoError);
+        }
+        WaitDone(event_, b.headers.back());
+    }
+    constexpr plat::sys::Nanoseconds ms = plat::sys::kNsPerMs;
+    EXPECT_EQ(clock.Wakes(), (std::vector<plat::sys::Nanoseconds>{50 * ms, 100 * ms, 150 * ms}));
+    EXPECT_EQ(ReadWav(folder_.File("paced.wav")), audio);
 }
 
 TEST_F(WaveDeviceTest, NullDevicesRecordSilenceAndSwallowPlayback) {
