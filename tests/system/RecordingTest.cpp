@@ -90,7 +90,7 @@ TEST_F(PanelRecordings, TwoPanelsRecordingIntoOneFileBothKeepTheirRecordingAndTh
     const std::string beside = folder_.File("run-audio-2.wav");
     ASSERT_TRUE(Eventually([&] { return Size(beside + ".tmp") > 44 + 48000 * 4; }))
         << "the second panel plays beside the first's file: " << Text(DebugOutput(2));
-    EXPECT_NE(Text(DebugOutput(2)).find(Wav() + " is being recorded by another program; this recording goes to " + beside),
+    EXPECT_NE(Text(DebugOutput(2)).find(Wav() + " is being recorded by another program.\nThis recording goes to " + beside + "."),
               std::string::npos)
         << Text(DebugOutput(2));
     // The first ends first, then the second: neither takes the other's file.
@@ -118,8 +118,8 @@ TEST_F(PanelRecordings, APanelKilledWhileRecordingKeepsItsAudioWhenThePanelStart
     auto again = StartPanel(1);
     const std::string kept = folder_.File("run-audio.unfinished.wav");
     ASSERT_TRUE(Eventually([&] {
-        return Text(DebugOutput(1)).find(Wav() + ".tmp held a recording of a run that ended before completing it; it is kept as " +
-                                         kept) != std::string::npos;
+        return Text(DebugOutput(1)).find(Wav() + ".tmp held a recording of a run that ended before completing it.\nIt is kept as " +
+                                         kept + ".") != std::string::npos;
     })) << Text(DebugOutput(1));
     ASSERT_TRUE(Eventually([&] { return Size(Wav() + ".tmp") > 44 + 48000 * 4; })) << "the second run plays";
     again.Signal(SIGTERM);
