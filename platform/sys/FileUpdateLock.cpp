@@ -17,9 +17,10 @@ FileUpdateLock::~FileUpdateLock() {
 
 bool FileUpdateLock::LockTheNamedFile(bool wait) {
     for (;;) {
+        if (!file_.Valid()) return true;  // refused: the update goes on without it
         if (wait) file_.LockExclusive();
         else if (!file_.TryLockExclusive()) return false;
-        if (!file_.Valid() || file_.StillNamed()) return true;
+        if (file_.StillNamed()) return true;
         // The last holder removed it: this lock guards nothing any more.
         file_.Unlock();
         file_.Reopen();

@@ -91,6 +91,8 @@ TEST(FileUpdateLock, WhatAStrangerPutAtTheLocksNameIsRefusedAndLeftAndTheUpdateG
         EXPECT_FALSE(lock.Valid());
         EXPECT_NE(lock.Refusal().find(file + ".lock"), std::string::npos) << lock.Refusal();
         EXPECT_NE(said.Take().find(lock.Refusal() + "; the lock is not used"), std::string::npos);
+        EXPECT_TRUE(lock.TryLock()) << "a waiter for a minute would wait in vain";
+        lock.Unlock();
         EXPECT_TRUE(ProfileFile(file).WriteString("S", "k", "v"));
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
         EXPECT_EQ(ProfileFile(file).ReadString("S", "k"), "v");
