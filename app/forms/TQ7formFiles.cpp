@@ -14,12 +14,12 @@
 #include "app/forms/MemoryCsv.h"
 #include "app/forms/MemoryOrdering.h"
 #include "app/forms/RecordFile.h"
+#include "app/forms/SettingsFileUpdate.h"
 #include "platform/sys/AtomicFile.h"
 #include "app/forms/TQ7form.h"
 #include "app/forms/TRecallForm.h"
 #include "app/receiver/TmyQ745.h"
 #include "platform/components/TInputQueryForm.h"
-#include "platform/components/TMemIniFile.h"
 #include "platform/components/TTimer.h"
 #include "platform/components/TMenuItem.h"
 #include "platform/components/TMessageForm.h"
@@ -27,7 +27,6 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/DebugOutput.h"
 #include "platform/sys/KnownFolders.h"
-#include "platform/sys/NamedMutex.h"
 
 namespace lxq {
 
@@ -46,27 +45,14 @@ constexpr const char* kDefaultMemoryFile = "Q7memory.45m";
 constexpr const char* kAutoStepFile = "autostep.45s";
 constexpr const char* kExclusionFile = "exclusions.45e";
 constexpr const char* kBandFile = "bands.csv";
-constexpr const char* kSettingsMutex = "Q745INIFILE";
 constexpr const char* kNotReadNotSaved = " was not read (too large); it is left as it is; not saved";
 constexpr std::int64_t kSettingsLockMs = 60000;
-constexpr std::int64_t kLockPollMs = 10;
 constexpr const char* kMemoryFilter = "Talvenor Q745 Memory Files|*.45m";
 constexpr const char* kMemoryOpenFilter = "Talvenor Q745 Memory Files| *.45m";
 constexpr std::uint32_t kWarningBox = MB_OK | MB_ICONWARNING | MB_TOPMOST;
 constexpr std::uint32_t kQuestionBox = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
-
-// Waits for the mutex as long as the timeout allows; false when it stayed taken.
-bool LockWithin(plat::sys::NamedMutex& mutex, std::int64_t timeoutMs) {
-    plat::sys::Clock& clock = plat::sys::ActiveClock();
-    const std::int64_t end = clock.NowMs() + timeoutMs;
-    while (!mutex.TryLock()) {
-        if (clock.NowMs() >= end) return false;
-        clock.SleepMs(kLockPollMs);
-    }
-    return true;
-}
 
 std::int64_t TruncatedHz(double hz) {
     if (!std::isfinite(hz)) return 0;
@@ -255,15 +241,13 @@ void TQ7form::WriteSettings() {
     // No receiver open (closed for a sleep, or not back from it): nothing is known to save, and
     // its sections would be named by an empty serial number.
     if (Q7->Handle() == 0 || Q7->GetSerialNum().empty() || !Q7->KnownConnected()) return;
-    plat::sys::NamedMutex mutex(kSettingsMutex);
-    if (!mutex.Valid() || !LockWithin(mutex, kSettingsLockMs)) return;
+    SettingsFileUpdate update(dataFolder_ + kSettingsFileName, kSettingsLockMs);
+    if (!update.Locked()) return;
     DebugLog("Writing settings");
-    TMemIniFile ini(dataFolder_ + kSettingsFileName);
     CollectSettings();
-    WritePanelSettings(ini, Q7->GetSerialNum(), SquelchLevelsInDbm(settings_));
+    WritePanelSettings(update.Ini(), Q7->GetSerialNum(), SquelchLevelsInDbm(settings_));
     DebugLog("Updating settings");
-    ini.UpdateFile();
-    mutex.Unlock();
+    update.Write();
     DebugLog("Settings written");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/WavFile.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/MessageBox.h"
 
 #include <atomic>
 #include <cstring>
@@ -282,7 +283,14 @@ Result FileAudioBackend::OpenPlayback(std::uint32_t id, const WaveFormat& format
     // recorded before instead of starting the file afresh; a file of an earlier run is replaced.
     // A file another recorder is at work on is not: the writer records beside it and says so.
     const bool appended = !device->recorded.empty() && writer->OpenToAppend(device->recorded, format);
-    if (!appended && !writer->Open(device->path, format)) {
+    const bool opened = appended || writer->Open(device->path, format);
+    // Where the sound goes is the user's business, not only the debug output's: told as the sound
+    // devices tell theirs, in a box that the program which plays shows as its own. A program that
+    // shows the boxes of other threads without waiting for the answer (the front panel does) does
+    // not hold up the audio thread that opens the stream.
+    if (!writer->Notice().empty())
+        sys::ShowMessageBox(0, writer->Notice(), device->name, sys::kMbIconWarning | sys::kMbTopMost);
+    if (!opened) {
         device->inUse = false;
         return Result::NoDriver;
     }

@@ -22,7 +22,9 @@ public:
     ~FileAudioBackend() override;
 
     // A playback device's file appears when its stream closes; until then it is "<path>.tmp".
-    // Names are cut to 31 characters. Announces the arrival to registered windows.
+    // A stream that records elsewhere (the file is another's recording under way), or that finds
+    // a recording an ended run left there, says so in a message box captioned with the device's
+    // name. Names are cut to 31 characters. Announces the arrival to registered windows.
     void AddDevice(Direction direction, const std::string& name, const std::string& path);
     // The device leaves the list; its open stream answers NoDriver from now on.
     void RemoveDevice(Direction direction, const std::string& name);

@@ -105,7 +105,7 @@ int ClaimRecording(const std::string& target, std::string& why, std::string& not
             return fd;
         }
         if (errno != EEXIST) {
-            why = "cannot make " + temporary + ": " + plat::sys::ErrorText(errno);
+            why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(errno) + ".";
             return -1;
         }
         // Looked at before it is opened, and opened without waiting or following a link.
@@ -116,24 +116,24 @@ int ClaimRecording(const std::string& target, std::string& why, std::string& not
         if (held < 0) {
             if (errno == ENOENT) continue;
             why = temporary + " is " + (S_ISREG(info.st_mode) ? "not to be opened" : "no plain file") +
-                  "; it is left as it is";
+                  "; it is left as it is.";
             return -1;
         }
         if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
             ::close(held);
-            why = target + " is being recorded by another program";
+            why = target + " is being recorded by another program.";
             return -1;
         }
         CompleteHeader(held);
         const std::string aside = KeepAside(temporary, target);
         ::close(held);
         if (aside.empty()) {
-            why = temporary + " holds a recording of an ended run that could not be kept aside; it is left as it is";
+            why = temporary + " holds a recording of an ended run that could not be kept aside; it is left as it is.";
             return -1;
         }
-        notice += temporary + " held a recording of a run that ended before completing it; it is kept as " + aside + "\n";
+        notice += temporary + " held a recording of a run that ended before completing it.\nIt is kept as " + aside + ".\n";
     }
-    why = "cannot make " + temporary + ": it keeps coming back";
+    why = "Cannot make " + temporary + ": it keeps coming back.";
     return -1;
 }
 
@@ -234,9 +234,9 @@ bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
         if (::lstat(chosen.c_str(), &info) == 0) continue;
         std::string ignored;
         fd = ClaimRecording(chosen, ignored, notice_);
-        if (fd >= 0) notice_ += why + "; this recording goes to " + chosen + "\n";
+        if (fd >= 0) notice_ += why + "\nThis recording goes to " + chosen + ".\n";
     }
-    if (fd < 0) notice_ += why + "; and no free name beside it; not recorded\n";
+    if (fd < 0) notice_ += why + "\nThere is no free name beside it; nothing is recorded.\n";
     if (!notice_.empty()) {
         notice_.pop_back();
         plat::sys::OutputDebugText(notice_);

@@ -72,7 +72,7 @@ private:
 // every other recorder that the file is in use, and a ".tmp" nobody holds is what a run that
 // ended without closing (killed) left. Nothing is lost or replaced unsaid:
 //  - a second recorder of a file in use records into the first free "<file>-2.wav",
-//    "<file>-3.wav", ... instead, and says so in the debug output;
+//    "<file>-3.wav", ... instead, and says so (Notice(), and the debug output);
 //  - a recording an ended run left is completed (its header made to cover what it holds) and
 //    kept as "<file>.unfinished.wav" (or "-2", "-3", ...); the start says where.
 class WavWriter {
@@ -94,8 +94,8 @@ public:
     // The file this recording becomes: the one named, the end of its links, or where it went
     // instead because that one was in use.
     const std::string& Path() const { return path_; }
-    // What the last Open said to the user (another recorder, a recording kept aside); empty when
-    // there was nothing to say.
+    // What the last Open has to tell the user (another recorder, a recording kept aside), in
+    // sentences a message box shows as they are; empty when there was nothing to say.
     const std::string& Notice() const { return notice_; }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -31,12 +32,15 @@ LockFile::LockFile(std::string_view name) {
     Open();
 }
 
+LockFile::LockFile(AtPath at) : inRuntimeFolder_(false), path_(std::move(at.path)) { Open(); }
+
 void LockFile::Open() {
     // Non-blocking: opening a FIFO put in the file's place must not wait for a writer.
-    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     struct stat info{};
     if (fd_ < 0) {
         if (errno == ELOOP) refusal_ = path_ + " is a link; a lock file is never followed";
+        else if (!inRuntimeFolder_) refusal_ = "cannot make " + path_ + ": " + std::strerror(errno);
     } else if (fstat(fd_, &info) != 0) {
         refusal_ = path_ + ": " + std::strerror(errno);
     } else {
@@ -54,11 +58,16 @@ bool LockFile::StillNamed() const {
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
+bool LockFile::Empty() const {
+    struct stat info{};
+    return fd_ >= 0 && fstat(fd_, &info) == 0 && info.st_size == 0;
+}
+
 void LockFile::Reopen() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     std::string folderRefusal;
-    RuntimeFolder(&folderRefusal);  // made anew when it was removed meanwhile
+    if (inRuntimeFolder_) RuntimeFolder(&folderRefusal);  // made anew when it was removed meanwhile
     refusal_ = folderRefusal;
     if (refusal_.empty()) Open();
 }

@@ -1,10 +1,11 @@
 #pragma once
-// A file in the runtime folder that carries a whole-file lock (flock). The kernel drops the lock
-// when its holder dies, which is what makes it fit for ownership across processes. Locks belong to
-// this object's open file, so two LockFile objects conflict even inside one process.
+// A file that carries a whole-file lock (flock): by name in the runtime folder, or at a path of
+// its own (the lock of a data file lies beside it). The kernel drops the lock when its holder
+// dies, which is what makes it fit for ownership across processes. Locks belong to this object's
+// open file, so two LockFile objects conflict even inside one process.
 //
-// Only a file of this user's own is used: the folder is the user's private one, the file is
-// created 0600 and never followed through a link, and one found owned by someone else, open to
+// Only a file of this user's own is used: it is created 0600 (in the runtime folder, the user's
+// private one) and never followed through a link, and one found owned by someone else, open to
 // others or not a regular file is refused (not Valid(), with the reason in Refusal() and in the
 // debug output): nobody else can hold a lock the user's programs would wait on.
 
@@ -17,6 +18,11 @@ class LockFile {
 public:
     // Opens (creating) the file for `name` in the object namespace; Valid() tells whether it did.
     explicit LockFile(std::string_view name);
+    // Opens (creating) the file at this path, wherever it is.
+    struct AtPath {
+        std::string path;
+    };
+    explicit LockFile(AtPath at);
     ~LockFile();
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
@@ -29,6 +35,9 @@ public:
     // True while this open file is still the one the name leads to (it may have been removed,
     // or removed and created anew, since it was opened).
     bool StillNamed() const;
+    // True while the file holds no bytes (a lock file is never written): what a user keeps under
+    // the name with something in it is not a lock file to remove.
+    bool Empty() const;
     // Opens the name again (creating the file), dropping any lock held through the old open.
     void Reopen();
     // Removes the name; holders keep their open file.
@@ -41,6 +50,7 @@ private:
     void Open();
 
     int fd_ = -1;
+    bool inRuntimeFolder_ = true;
     std::string path_;
     std::string refusal_;
 };

@@ -1,11 +1,14 @@
 #include "platform/sys/ProfileFile.h"
 
+#include "platform/sys/FileUpdateLock.h"
 #include "platform/sys/ProfileLines.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <strings.h>
+
+#include <mutex>
 
 namespace plat::sys {
 namespace {
@@ -63,6 +66,10 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     if (!ProfileLines::Storable(section, key, value)) return false;
     const std::string target = ResolvePath(path_);
+    // Read, changed and written back whole: writers of the file at once (programs sharing it,
+    // each with its own values) would each write back the file without the other's change.
+    FileUpdateLock updating(target);
+    const std::lock_guard lock(updating);
     ProfileLines lines = ProfileLines::Load(target, kFreshLineEnd);
     lines.Set(section, key, value);
     return lines.Save(target);

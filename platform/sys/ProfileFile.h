@@ -3,7 +3,8 @@
 // key names are compared without regard to case, and so is the file name itself: "LXQ745.INI" and
 // "LXQ745.ini" are one file. Writing rewrites the whole file through a temporary file and a rename,
 // so a crash mid-write keeps the old content, and every line it does not change (other sections,
-// comments) survives.
+// comments) survives. Writers of one file write one at a time (its FileUpdateLock), so none loses
+// another's value.
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,9 @@
 #include "platform/sys/SettingsStore.h"
 
 #include "platform/sys/KnownFolders.h"
-#include "platform/sys/NamedMutex.h"
 #include "platform/sys/ProfileFile.h"
 
 #include <sys/stat.h>
-
-#include <mutex>
 
 namespace plat::sys {
 
@@ -35,11 +32,7 @@ bool SettingsStore::WriteString(std::string_view keyPath, std::string_view name,
             if (pos == slash || path_[pos] == '/') mkdir(path_.substr(0, pos).c_str(), 0700);
         }
     }
-    // Read, changed and written back whole: programs writing at once would each write back the
-    // file without the other's value, so they write one at a time.
-    NamedMutex writing("Q745SETTINGSSTORE");
-    if (!writing.Valid()) return ProfileFile(path_).WriteString(keyPath, name, value);
-    const std::lock_guard lock(writing);
+    // One at a time among all the user's programs, in any namespace: the profile file's own rule.
     return ProfileFile(path_).WriteString(keyPath, name, value);
 }
 

@@ -1,18 +1,51 @@
 // What the loudspeaker of the file sound card records stays recorded when the demodulator starts
 // again, as it does after every sleep and wake; when a second panel records into the same file;
-// and when a panel is killed while recording and started again.
+// and when a panel is killed while recording and started again. A panel whose recording goes
+// elsewhere than the file named, or that keeps what a killed panel left, tells its user where.
 
+#include "app/forms/SystemMessageBoxes.h"
 #include "app/receiver/TmyKVRserver.h"
+#include "platform/components/TApplicationEvents.h"
+#include "platform/components/TLabel.h"
+#include "platform/components/TMessageForm.h"
+#include "platform/sys/MessageBox.h"
+#include "tests/platform/components/UiTest.h"
 #include "platform/audio/WavFile.h"
 #include "tests/system/FrontPanelRig.h"
 #include "tests/system/SystemRig.h"
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 namespace lxq::systemtest {
 namespace {
+
+// How a panel of its own process ended: its exit code, -1 when it did not end.
+int Ends(lxq_test::ChildProgram& panel) {
+    std::optional<int> status;
+    if (!Eventually([&] { return (status = panel.Ended()).has_value(); })) return -1;
+    return lxq_test::ChildProgram::ExitCode(*status);
+}
+std::uintmax_t Size(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+// More than `seconds` of the panel's audio (48 kHz, stereo, 16-bit) in a recording under way.
+bool Holds(const std::string& recording, int seconds) { return Size(recording) > 44u + seconds * 48000u * 4u; }
+// Whole seconds of audio in a WAV file.
+double Seconds(const std::string& path) {
+    plat::audio::WavReader reader;
+    if (!reader.Open(path) || reader.Format().avgBytesPerSec == 0) return 0;
+    return static_cast<double>(reader.DataBytes()) / reader.Format().avgBytesPerSec;
+}
+std::string Text(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
 
 using Recording = FrontPanelSystem;
 
@@ -54,27 +87,6 @@ protected:
                              "LXQ745_DEBUG_OUTPUT=" + DebugOutput(which)};
         return lxq_test::ChildProgram(std::move(setup));
     }
-    static int Ends(lxq_test::ChildProgram& panel) {
-        std::optional<int> status;
-        if (!Eventually([&] { return (status = panel.Ended()).has_value(); })) return -1;
-        return lxq_test::ChildProgram::ExitCode(*status);
-    }
-    static std::uintmax_t Size(const std::string& path) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        return ec ? 0 : size;
-    }
-    // Whole seconds of audio in a WAV file.
-    static double Seconds(const std::string& path) {
-        plat::audio::WavReader reader;
-        if (!reader.Open(path) || reader.Format().avgBytesPerSec == 0) return 0;
-        return static_cast<double>(reader.DataBytes()) / reader.Format().avgBytesPerSec;
-    }
-    std::string Text(const std::string& path) const {
-        std::stringstream text;
-        text << std::ifstream(path).rdbuf();
-        return text.str();
-    }
     std::string Wav() const { return folder_.File("run-audio.wav"); }
     std::string DebugOutput(int which) const { return folder_.File("debug-output" + std::to_string(which) + ".txt"); }
 
@@ -90,7 +102,7 @@ TEST_F(PanelRecordings, TwoPanelsRecordingIntoOneFileBothKeepTheirRecordingAndTh
     const std::string beside = folder_.File("run-audio-2.wav");
     ASSERT_TRUE(Eventually([&] { return Size(beside + ".tmp") > 44 + 48000 * 4; }))
         << "the second panel plays beside the first's file: " << Text(DebugOutput(2));
-    EXPECT_NE(Text(DebugOutput(2)).find(Wav() + " is being recorded by another program; this recording goes to " + beside),
+    EXPECT_NE(Text(DebugOutput(2)).find(Wav() + " is being recorded by another program.\nThis recording goes to " + beside + "."),
               std::string::npos)
         << Text(DebugOutput(2));
     // The first ends first, then the second: neither takes the other's file.
@@ -118,14 +130,103 @@ TEST_F(PanelRecordings, APanelKilledWhileRecordingKeepsItsAudioWhenThePanelStart
     auto again = StartPanel(1);
     const std::string kept = folder_.File("run-audio.unfinished.wav");
     ASSERT_TRUE(Eventually([&] {
-        return Text(DebugOutput(1)).find(Wav() + ".tmp held a recording of a run that ended before completing it; it is kept as " +
-                                         kept) != std::string::npos;
+        return Text(DebugOutput(1)).find(Wav() + ".tmp held a recording of a run that ended before completing it.\nIt is kept as " +
+                                         kept + ".") != std::string::npos;
     })) << Text(DebugOutput(1));
     ASSERT_TRUE(Eventually([&] { return Size(Wav() + ".tmp") > 44 + 48000 * 4; })) << "the second run plays";
     again.Signal(SIGTERM);
     ASSERT_EQ(Ends(again), 0);
     EXPECT_GE(Seconds(kept), heard) << "the first run's audio is still there, whole";
     EXPECT_GE(Seconds(Wav()), 1.0) << "and the second run's is in the file named";
+}
+
+// The panel under the test's eyes records into the file a panel of another process records into,
+// or finds what a killed panel left there: it tells its user where the sound goes, in a box of
+// its own. The other panel is started as a user starts one (headless, with the sound card of
+// files that scripts/run uses on a machine without one, into the file this panel's loudspeaker
+// records).
+class RecordingBesideAnotherPanel : public FrontPanelSystem {
+protected:
+    RecordingBesideAnotherPanel() {
+        InstallSystemMessageBoxes();
+        // What the boxes say, as the user reads them, then OK as the user presses it.
+        boxWatch_->OnIdle = [this](plat::comp::TObject*, bool&) {
+            auto* box = dynamic_cast<plat::comp::TMessageForm*>(plat::comp::test::TopModal());
+            if (box == nullptr) return;
+            const auto* text = plat::comp::test::FindFirst<plat::comp::TLabel>(*box);
+            shown.push_back(box->Caption() + ": " + (text != nullptr ? text->Caption() : std::string()));
+            box->SetModalResult(plat::comp::mrOk);
+        };
+    }
+    ~RecordingBesideAnotherPanel() override {
+        plat::sys::SetMessageBoxHook(nullptr);
+        delete boxWatch_;
+    }
+
+    // The other panel, on the USB receiver.
+    lxq_test::ChildSetup OtherPanel() const {
+        lxq_test::ChildSetup setup;
+        setup.args = {"lxq745", "/#SIMU0001"};
+        setup.output = false;
+        setup.deathSignal = SIGKILL;
+        setup.environment = {"LXQ_WIN_BACKEND=headless", "LXQ745_AUDIO=file", "LXQ745_AUDIO_PACED=1",
+                             "LXQ745_AUDIO_OUT=" + Wav(), "LXQ745_DEBUG_OUTPUT=" + Scratch("other-panel.txt")};
+        return setup;
+    }
+    // This panel, on the serial receiver, once `before` has run with the host up.
+    void StartPanel(std::function<void()> before) {
+        before_ = std::move(before);
+        Start("usb,serial", "noise -125\nstation 1000000 -60 am tone=1000 depth=0.5\n", {"/#SIMS0001"});
+    }
+    void HostReady() override { before_(); }
+    // Runs the panel until a box has been shown and answered.
+    void RunUntilABoxShows() {
+        Run(10000, [this] { return !shown.empty(); });
+    }
+
+    std::vector<std::string> shown;  // "caption: text" of every box, in order
+
+private:
+    std::function<void()> before_;
+    plat::comp::TApplicationEvents* boxWatch_ = new plat::comp::TApplicationEvents(nullptr);
+};
+
+TEST_F(RecordingBesideAnotherPanel, APanelWhoseFileIsBeingRecordedSaysWhereItsRecordingGoes) {
+    std::optional<lxq_test::ChildProgram> other;
+    StartPanel([&] {
+        other.emplace(OtherPanel());
+        ASSERT_TRUE(Eventually([&] { return Holds(Wav() + ".tmp", 1); })) << "the other panel plays";
+    });
+    const std::string beside = Scratch("speakers-2.wav");
+    RunUntilABoxShows();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Speakers: " + Wav() +
+                                               " is being recorded by another program.\nThis recording goes to " + beside +
+                                               "."}));
+    RunLooking(10000, 100, [&] { return Holds(beside + ".tmp", 1); });
+    EXPECT_TRUE(Holds(beside + ".tmp", 1)) << "this panel plays where it said";
+    other->Signal(SIGTERM);
+    ASSERT_EQ(Ends(*other), 0);
+    form->KVR->StopAll();
+    plat::comp::Application().ProcessMessages();
+    EXPECT_GE(Seconds(Wav()), 1.0) << "the other panel's recording is whole where it was";
+    EXPECT_GE(Seconds(beside), 1.0) << "and this panel's where it said";
+}
+
+TEST_F(RecordingBesideAnotherPanel, APanelStartedAfterOneWasKilledWhileRecordingSaysWhereThatRecordingIsKept) {
+    double heard = 0;
+    StartPanel([&] {
+        lxq_test::ChildProgram killed(OtherPanel());
+        ASSERT_TRUE(Eventually([&] { return Holds(Wav() + ".tmp", 2); }));
+        killed.Kill();
+        heard = Seconds(Wav() + ".tmp");
+    });
+    ASSERT_GE(heard, 1.0);
+    const std::string kept = Scratch("speakers.unfinished.wav");
+    RunUntilABoxShows();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Speakers: " + Wav() +
+                                               ".tmp held a recording of a run that ended before completing it.\nIt is kept as " +
+                                               kept + "."}));
+    EXPECT_GE(Seconds(kept), heard) << "the killed panel's audio is all there";
 }
 
 } // namespace

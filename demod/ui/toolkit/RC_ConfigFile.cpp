@@ -3,12 +3,13 @@
 #include "demod/ui/toolkit/RC_CreateDirectoryPath.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DebugOutput.h"
-#include "platform/sys/NamedMutex.h"
+#include "platform/sys/FileUpdateLock.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,26 +96,6 @@ bool ReplaceFile(const char* path, const std::vector<std::uint8_t>& content) {
         path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
-// Every change is read, changed and written back whole: two processes changing one file at once
-// (each its own receiver's record) would each write back the file without the other's record. So
-// changes of the keyed-record files are made one at a time, among all the user's processes, as
-// the settings file's are.
-class ChangeLock {
-public:
-    ChangeLock() : mutex_("Q745CONFIGFILES") {
-        if (mutex_.Valid()) mutex_.Lock();
-        else plat::sys::OutputDebugText("the configuration files are changed without their lock: it cannot be had");
-    }
-    ~ChangeLock() {
-        if (mutex_.Valid()) mutex_.Unlock();
-    }
-    ChangeLock(const ChangeLock&) = delete;
-    ChangeLock& operator=(const ChangeLock&) = delete;
-
-private:
-    plat::sys::NamedMutex mutex_;
-};
-
 } // namespace
 
 int ConfigReadRecord(const char* path, void* buffer, std::uint32_t size, const void* key, std::uint32_t keyLength) {
@@ -133,12 +114,17 @@ int ConfigReadRecord(const char* path, void* buffer, std::uint32_t size, const v
 int ConfigWriteRecord(const char* path, const void* data, std::uint32_t length, const void* key,
                       std::uint32_t keyLength) {
     if (path == nullptr || (key == nullptr && keyLength != 0) || (data == nullptr && length != 0)) return 0;
-    const ChangeLock changing;
+    // Every change is read, changed and written back whole: two processes changing one file at
+    // once (each its own receiver's record) would each write back the file without the other's
+    // record. So the changes of a file are made one at a time, under the file's own lock, which
+    // lies beside it.
+    RC_CreateDirectoryPath(path, true);
+    plat::sys::FileUpdateLock changes(path);
+    const std::lock_guard changing(changes);
     auto file = ReadWhole(path);
     if (!file) {
         std::error_code error;
         if (std::filesystem::exists(path, error)) return 0; // there but unreadable: leave it alone
-        RC_CreateDirectoryPath(path, true);
         file.emplace();
     }
     // Every record is passed over, not only those up to the key's: a record cut short anywhere
@@ -174,7 +160,8 @@ int ConfigWriteRecord(const char* path, const void* data, std::uint32_t length, 
 
 int ConfigRepairFile(const char* path, std::uint32_t keyLength, const char* damagedCopy) {
     if (path == nullptr || damagedCopy == nullptr) return 0;
-    const ChangeLock changing;
+    plat::sys::FileUpdateLock changes(path);
+    const std::lock_guard changing(changes);
     const auto file = ReadWhole(path);
     if (!file) return 0;
     // Every record is passed over, whatever its key, up to the end of the file or the cut.

@@ -4,9 +4,9 @@
 // several processes share one file; each receiver's record is found by its key.
 //
 // A write replaces the whole file through a temporary file and a rename, so a crash mid-write
-// keeps the old content, and a file that does not parse is left as it is. Writes and repairs are
-// made one at a time among all the user's processes (a named mutex), so that two receivers'
-// records written at once both stay.
+// keeps the old content, and a file that does not parse is left as it is. Writes and repairs of a
+// file are made one at a time among all the user's processes (the file's own lock, whatever the
+// process's namespace), so that two receivers' records written at once both stay.
 
 #include <cstddef>
 #include <cstdint>

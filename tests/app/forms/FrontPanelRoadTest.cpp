@@ -35,7 +35,7 @@
 #include "platform/components/TTimer.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Module.h"
-#include "platform/sys/NamedMutex.h"
+#include "platform/sys/FileUpdateLock.h"
 #include "platform/sys/SettingsStore.h"
 #include "tests/app/receiver/plugin/TestPluginState.h"
 #include "platform/win/InputApi.h"
@@ -469,12 +469,12 @@ TEST_F(FrontPanel, SettingsWaitAMinuteForAnotherWriterAndThenGiveUp) {
     const std::string ini = form->DataFolder() + "LXQ745.ini";
     std::error_code ignored;
     std::filesystem::remove(ini, ignored);
-    plat::sys::NamedMutex held("Q745INIFILE"); // another program instance is writing
+    plat::sys::FileUpdateLock held(ini); // another program instance is writing
     held.Lock();
     const std::int64_t before = clock.NowMs();
     form->WriteSettings();
     EXPECT_GE(clock.NowMs() - before, 60000);
-    EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing written without the mutex";
+    EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing written without the file's lock";
     held.Unlock();
     form->WriteSettings();
     EXPECT_TRUE(std::filesystem::exists(ini));

@@ -125,8 +125,8 @@ TEST(WavFile, ASecondRecorderOfAFileInUseRecordsBesideItAndSaysSo) {
     ASSERT_TRUE(second.Open(folder.File("a.wav"), format));
     EXPECT_EQ(first.Path(), folder.File("a.wav"));
     EXPECT_EQ(second.Path(), folder.File("a-2.wav"));
-    const std::string said = folder.File("a.wav") + " is being recorded by another program; this recording goes to " +
-                             folder.File("a-2.wav");
+    const std::string said = folder.File("a.wav") + " is being recorded by another program.\nThis recording goes to " +
+                             folder.File("a-2.wav") + ".";
     EXPECT_EQ(second.Notice(), said);
     EXPECT_EQ(debug.Take(), said + "\n");
     const auto one = Ramp(3000, 1), two = Ramp(2000, 5000);
@@ -166,8 +166,8 @@ TEST(WavFile, ARecordingAKilledRunLeftIsKeptAndTheNextStartSaysWhere) {
     ASSERT_TRUE(next.Open(folder.File("a.wav"), format));
     EXPECT_EQ(next.Path(), folder.File("a.wav"));
     const std::string said = folder.File("a.wav.tmp") +
-                             " held a recording of a run that ended before completing it; it is kept as " +
-                             folder.File("a.unfinished.wav");
+                             " held a recording of a run that ended before completing it.\nIt is kept as " +
+                             folder.File("a.unfinished.wav") + ".";
     EXPECT_EQ(next.Notice(), said);
     EXPECT_EQ(debug.Take(), said + "\n");
     // All it heard up to its last whole second, in a file that says so.
@@ -193,7 +193,7 @@ TEST(WavFile, WhatStandsAtARecordingsTemporaryIsLeftAndTheRecordingGoesBesideIt)
         WavWriter writer;
         ASSERT_TRUE(writer.Open(folder.File("a.wav"), format));
         EXPECT_EQ(writer.Path(), folder.File("a-2.wav"));
-        EXPECT_NE(writer.Notice().find("this recording goes to " + folder.File("a-2.wav")), std::string::npos);
+        EXPECT_NE(writer.Notice().find("This recording goes to " + folder.File("a-2.wav") + "."), std::string::npos);
         const auto samples = Ramp(100);
         ASSERT_TRUE(writer.Write(samples.data(), 200));
         ASSERT_TRUE(writer.Close());

@@ -4,6 +4,7 @@
 #include "platform/audio/WaveIn.h"
 #include "platform/audio/WaveOut.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/MessageBox.h"
 #include "platform/win/MessageApi.h"
 #include "platform/win/WindowApi.h"
 
@@ -11,7 +12,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using namespace plat::audio;
@@ -174,6 +178,65 @@ TEST_F(WaveDeviceTest, ADeviceOpenedAgainKeepsWhatItPlayedBeforeAndAnEarlierRuns
     play(3, 2);
     EXPECT_EQ(ReadWav(folder_.File("out.wav")), input_) << "every block of every open, in order";
     EXPECT_FALSE(std::filesystem::exists(folder_.File("out.wav.tmp")));
+}
+
+// A loudspeaker that cannot record into its file (another program's recording is under way
+// there) or that finds a recording an ended run left tells the user where the sound goes, in a
+// box named after the device; an open that records where it was asked to says nothing.
+TEST_F(WaveDeviceTest, ALoudspeakerThatRecordsElsewhereOrKeepsAnEndedRunsRecordingSaysWhereInABox) {
+    struct Box {
+        std::string caption, text;
+    };
+    static std::vector<Box> boxes;
+    boxes.clear();
+    const auto previous = plat::sys::SetMessageBoxHook([](std::uint32_t, std::string_view text, std::string_view caption,
+                                                          std::uint32_t) {
+        boxes.push_back({std::string(caption), std::string(text)});
+        return plat::sys::kIdOk;
+    });
+    const std::string out = folder_.File("out.wav");
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::string text;  // empty: no box
+    } cases[] = {
+        {"nothing there", [] {}, ""},
+        {"another program records there", [] {},
+         out + " is being recorded by another program.\nThis recording goes to " + folder_.File("out-2.wav") + "."},
+        {"an ended run's recording", [&] { WriteWav(folder_.File("ended.wav"), format_, Ramp(64));
+                                           std::filesystem::rename(folder_.File("ended.wav"), out + ".tmp"); },
+         out + ".tmp held a recording of a run that ended before completing it.\nIt is kept as " +
+             folder_.File("out.unfinished.wav") + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A loudspeaker that has not played yet: once it has, it goes on with its own file.
+        auto card = std::make_shared<FileAudioBackend>();
+        card->AddDevice(Direction::Playback, "Speakers", out);
+        ScopedAudioBackend fresh(card);
+        boxes.clear();
+        c.before();
+        WavWriter another;
+        if (c.text.find("another program") != std::string::npos) {
+            ASSERT_TRUE(another.Open(out, format_));
+        }
+        std::unique_ptr<WaveOut> speakers;
+        ASSERT_EQ(WaveOut::Open(speakers, 0, format_, &event_), Result::NoError);
+        if (c.text.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "Speakers");
+            EXPECT_EQ(boxes[0].text, c.text);
+        }
+        speakers.reset();
+        boxes.clear();
+        ASSERT_EQ(WaveOut::Open(speakers, 0, format_, &event_), Result::NoError);
+        EXPECT_TRUE(boxes.empty()) << "opened again, it goes on where it recorded: " << boxes.front().text;
+        speakers.reset();
+        another.Close();
+    }
+    plat::sys::SetMessageBoxHook(previous);
 }
 
 TEST_F(WaveDeviceTest, PacedDevicesKeepRealTimeOnTheClock) {

@@ -64,7 +64,7 @@ const Writer kWriters[] = {
      [](const std::string& path, int who, int n) {
          return ProfileFile(path).WriteString("S", "k" + std::to_string(who), std::to_string(n));
      },
-     ProfileLinesWhole},
+     ProfileLinesWhole, true},
     {"settings store", "settings.ini",
      [](const std::string& path, int who, int n) {
          return SettingsStore(path).WriteString("S", "k" + std::to_string(who), std::to_string(n));

@@ -1,0 +1,39 @@
+#pragma once
+// A save into the front panel's settings file (LXQ745.ini). Every panel (one per receiver) keeps
+// its sections in the one file, beside the API library's "ClockCalibration": a save reads the
+// file whole, changes its receiver's sections and writes it back whole. It does so under the
+// file's own lock (plat::sys::FileUpdateLock), held from before the read to after the write, so
+// that panels saving at once, whatever their namespace, each keep the others' sections.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/components/TMemIniFile.h"
+#include "platform/sys/FileUpdateLock.h"
+
+namespace lxq {
+
+class SettingsFileUpdate {
+public:
+    // Waits for the file's lock up to `waitMs` milliseconds of the active clock.
+    SettingsFileUpdate(std::string path, std::int64_t waitMs);
+    SettingsFileUpdate(const SettingsFileUpdate&) = delete;
+    SettingsFileUpdate& operator=(const SettingsFileUpdate&) = delete;
+
+    // False when the lock stayed taken: nothing is read or written then.
+    bool Locked() const { return locked_; }
+    // The file as it is now, read at the first call; changes stay in memory until Write.
+    plat::comp::TIniFile& Ini();
+    // Writes the lines back whole and lets the lock go. False when the write failed; the file is
+    // then as it was.
+    bool Write();
+
+private:
+    std::string path_;
+    plat::sys::FileUpdateLock lock_;
+    bool locked_ = false;
+    std::unique_ptr<plat::comp::TMemIniFile> ini_;
+};
+
+} // namespace lxq
