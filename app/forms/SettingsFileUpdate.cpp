@@ -5,17 +5,37 @@
 namespace lxq {
 namespace {
 
+constexpr const char* kSettingsMutex = "Q745INIFILE";
 constexpr std::int64_t kLockPollMs = 10;
+
+// Tries `lock` until `endMs` of the active clock; false when it stayed taken.
+template <typename Lock> bool TakeBy(Lock& lock, std::int64_t endMs) {
+    plat::sys::Clock& clock = plat::sys::ActiveClock();
+    while (!lock.TryLock()) {
+        if (clock.NowMs() >= endMs) return false;
+        clock.SleepMs(kLockPollMs);
+    }
+    return true;
+}
 
 } // namespace
 
-SettingsFileUpdate::SettingsFileUpdate(std::string path, std::int64_t waitMs) : path_(std::move(path)), lock_(path_) {
-    plat::sys::Clock& clock = plat::sys::ActiveClock();
-    const std::int64_t end = clock.NowMs() + waitMs;
-    while (!(locked_ = lock_.TryLock())) {
-        if (clock.NowMs() >= end) return;
-        clock.SleepMs(kLockPollMs);
-    }
+SettingsFileUpdate::SettingsFileUpdate(std::string path, std::int64_t waitMs)
+    : path_(std::move(path)), mutex_(kSettingsMutex), lock_(path_) {
+    // As without the file's lock, a mutex that cannot be made leaves the save unwritten.
+    if (!mutex_.Valid()) return;
+    const std::int64_t end = plat::sys::ActiveClock().NowMs() + waitMs;
+    mutexHeld_ = TakeBy(mutex_, end);
+    locked_ = mutexHeld_ && TakeBy(lock_, end);
+}
+
+SettingsFileUpdate::~SettingsFileUpdate() { Release(); }
+
+void SettingsFileUpdate::Release() {
+    if (locked_) lock_.Unlock();
+    if (mutexHeld_) mutex_.Unlock();
+    locked_ = false;
+    mutexHeld_ = false;
 }
 
 plat::comp::TIniFile& SettingsFileUpdate::Ini() {
@@ -29,8 +49,7 @@ bool SettingsFileUpdate::Write() {
         Ini();
         written = ini_->UpdateFile();
     }
-    lock_.Unlock();
-    locked_ = false;
+    Release();
     return written;
 }
 

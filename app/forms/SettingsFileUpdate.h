@@ -11,17 +11,19 @@
 
 #include "platform/components/TMemIniFile.h"
 #include "platform/sys/FileUpdateLock.h"
+#include "platform/sys/NamedMutex.h"
 
 namespace lxq {
 
 class SettingsFileUpdate {
 public:
-    // Waits for the file's lock up to `waitMs` milliseconds of the active clock.
+    // Waits for both locks up to `waitMs` milliseconds of the active clock.
     SettingsFileUpdate(std::string path, std::int64_t waitMs);
+    ~SettingsFileUpdate();
     SettingsFileUpdate(const SettingsFileUpdate&) = delete;
     SettingsFileUpdate& operator=(const SettingsFileUpdate&) = delete;
 
-    // False when the lock stayed taken: nothing is read or written then.
+    // False when either lock stayed taken: nothing is read or written then.
     bool Locked() const { return locked_; }
     // The file as it is now, read at the first call; changes stay in memory until Write.
     plat::comp::TIniFile& Ini();
@@ -30,8 +32,12 @@ public:
     bool Write();
 
 private:
+    void Release();
+
     std::string path_;
+    plat::sys::NamedMutex mutex_;
     plat::sys::FileUpdateLock lock_;
+    bool mutexHeld_ = false;
     bool locked_ = false;
     std::unique_ptr<plat::comp::TMemIniFile> ini_;
 };
