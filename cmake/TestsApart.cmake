@@ -24,6 +24,7 @@ set(lxq_tests_apart
     tests/demod/ui/DemodWindowTest.cpp
     tests/demod/ui/SetupWindowTest.cpp
     tests/demod/ui/StudyWindowTest.cpp
+    tests/demod/ui/service/SignalPathThreadsTest.cpp
     tests/demod/ui/toolkit/RC_DrawObjectsTest.cpp
     tests/driver/host/HostDefenceRoadTest.cpp
     tests/platform/audio/WaveDeviceTest.cpp
