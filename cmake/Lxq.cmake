@@ -11,10 +11,11 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestsApart.cmake)
 
-# lxq_add_test(<name> SOURCES <files>... [LIBS <targets>...])
-# Builds one GoogleTest executable and registers each of its test cases with CTest.
+# lxq_add_test(<name> SOURCES <files>... [LIBS <targets>...] [ARGS <arguments>...])
+# Builds one GoogleTest executable and registers each of its test cases with CTest. ARGS: the
+# command line every test of the program runs with (a service suite's "/d").
 function(lxq_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ARGS" ${ARGN})
   # tests/support/PrivateNamespace.cpp: each test process gets a channel namespace of its own;
   # PrivateHome.cpp: and a home folder of its own.
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/PrivateNamespace.cpp
@@ -35,7 +36,7 @@ function(lxq_add_test name)
   # Tests that take screenshots put them where a person looks for them.
   target_compile_definitions(${name} PRIVATE LXQ_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   # Each test carries its suite's name as a label: `ctest -L api_tests` runs one suite.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+  gtest_discover_tests(${name} EXTRA_ARGS ${T_ARGS} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
 

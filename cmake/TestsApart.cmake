@@ -1,7 +1,7 @@
 # Test files compiled on their own rather than in their program's batch: each defines a helper,
 # fixture or constant under a name that a file batched with it defines too (or declares its
-# fixtures in an unnamed namespace that its tests, outside it, derive from). Paths from the
-# repository's root.
+# fixtures in an unnamed namespace that its tests, outside it, derive from), or includes Xlib,
+# whose macros (None, Status, ...) break the names of the others. Paths from the repository's root.
 set(lxq_tests_apart
     tests/app/controls/ImageLabelPanelTest.cpp
     tests/app/controls/ShowcaseForm.cpp
@@ -24,6 +24,7 @@ set(lxq_tests_apart
     tests/demod/ui/DemodWindowTest.cpp
     tests/demod/ui/SetupWindowTest.cpp
     tests/demod/ui/StudyWindowTest.cpp
+    tests/demod/ui/service/SignalPathThreadsTest.cpp
     tests/demod/ui/toolkit/RC_DrawObjectsTest.cpp
     tests/driver/host/HostDefenceRoadTest.cpp
     tests/platform/audio/WaveDeviceTest.cpp
@@ -33,4 +34,6 @@ set(lxq_tests_apart
     tests/system/StudyFiguresTest.cpp
     tests/system/ToneSquelchTest.cpp
     tests/system/VirtualSoundCardTest.cpp
+    tests/system/service/PanelWindowsTest.cpp
+    tests/system/service/StayOnTopTest.cpp
 )

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -95,7 +96,13 @@ protected:
         delete window_;
         Pump();
     }
-    // Starts the window on the sound card of the test's rig.
+    // The sound card, playing that many numbered blocks. The fixture holds it, so that the window
+    // (and the settings it saves as it ends) never outlives the user folders the card keeps.
+    PacedSoundCard& Card(int blocks) {
+        card_ = std::make_unique<PacedSoundCard>(blocks);
+        return *card_;
+    }
+    // Starts the window on the sound card.
     void Start() {
         auto caps = Caps();
         window_ = new DemodWindow(kReceiver, caps.data(), &HostCallbackFn, &mask_, DemodWindow::kPci, FAKE_API_PATH);
@@ -152,13 +159,14 @@ protected:
         }
     }
 
+    std::unique_ptr<PacedSoundCard> card_;
     std::uint32_t mask_ = 0;
     DemodWindow* window_ = nullptr;
 };
 
 TEST_F(SignalPathThreadsTest, EverySettingChangesWhileTheSoundCardDeliversAndNoBlockIsLost) {
     constexpr int kBlocks = 100; // two seconds
-    PacedSoundCard rig(kBlocks);
+    PacedSoundCard& rig = Card(kBlocks);
     Start();
     int round = 0, roundsWhileStreaming = 0;
     while (IfBlocks() < static_cast<std::size_t>(kBlocks) && round < 100000) {
@@ -176,7 +184,7 @@ TEST_F(SignalPathThreadsTest, EverySettingChangesWhileTheSoundCardDeliversAndNoB
 
 TEST_F(SignalPathThreadsTest, StartsAndStopsInTheMiddleOfTheStreamLoseNoBlock) {
     constexpr int kBlocks = 500; // far more than a start lives for
-    PacedSoundCard rig(kBlocks);
+    Card(kBlocks);
     for (int cycle = 0; cycle < 4; ++cycle) {
         Host().Clear();
         Start();
@@ -197,7 +205,7 @@ TEST_F(SignalPathThreadsTest, StartsAndStopsInTheMiddleOfTheStreamLoseNoBlock) {
 // request when none is needed.
 TEST_F(SignalPathThreadsTest, BlocksGoThroughTheInverterOnlyWhileInversionIsAskedFor) {
     constexpr int kBlocks = 200;
-    PacedSoundCard rig(kBlocks);
+    Card(kBlocks);
     Start();
     ASSERT_NE(window_->SlopePanel(), nullptr);
     ASSERT_TRUE(Host().WaitFor(KVR_CMD_AUDIO_BLOCK, 0, 10));
