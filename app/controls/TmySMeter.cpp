@@ -138,11 +138,13 @@ void TmySMeter::SetSmallTicksPerBig(int v) {
 }
 
 void TmySMeter::SetMax(double v) {
+    if (v == max_) return;
     max_ = v;
     DrawBackground();
 }
 
 void TmySMeter::SetMin(double v) {
+    if (v == min_) return;
     min_ = v;
     DrawBackground();
 }
