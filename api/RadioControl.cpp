@@ -2,9 +2,11 @@
 
 #include "api/ProcessRandom.h"
 #include "api/SignalLevel.h"
+#include "api/SlotField.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -226,7 +228,7 @@ std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, out.flags != 0)) return 0;
     }
-    slot->frequency = hz;
+    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
     return 1;
 }
 
@@ -244,7 +246,7 @@ std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 0;
     }
-    slot->frequency = hz;
+    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
     return 1;
 }
 
@@ -278,7 +280,7 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
                                           sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
     }
-    slot->frequency = hz;
+    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
     slot->pendingFrequency = 0;
     return 0;
 }
@@ -297,7 +299,7 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
     if (slot->simulated) {
         measured = SimulatedLevel();
         detector = kSimulatedDetectorWord;
-        slot->frequency = pending;
+        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
     } else {
         Settle(index);
         PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
@@ -307,7 +309,7 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
         // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
         // the next tuning is sent whatever it asks for.
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-        slot->frequency = pending;
+        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
         measured = out.level;
         detector = out.detectorPair;
     }

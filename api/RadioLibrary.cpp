@@ -3,6 +3,7 @@
 #include "api/RadioInfo.h"
 #include "api/SettingTable.h"
 #include "api/SimulatedEeprom.h"
+#include "api/SlotField.h"
 #include "platform/sys/DebugOutput.h"
 #include "platform/sys/DeviceChannel.h"
 #include "platform/sys/KnownFolders.h"
@@ -111,7 +112,7 @@ void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
         slot.simulated = 1;
         slot.eeprom = SimulatedEeprom();
         slot.deviceHandle = kNoDeviceHandle;
-        slot.if2Frequency = kIf2AfterOpenHz;
+        StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
     }
     for (std::size_t k = 0; k < paths.size() && k < kRadioCount; ++k) {
         // A path that does not fit the slot's field leaves the slot simulated.
@@ -462,7 +463,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     }
     RefClockRequest ref{1, kRefSourceInternal, kRefClockKeepHz}, refOut{};
     Send(index, IOCTL_LXQ745_SET_REF_CLOCK, &ref, sizeof ref, &refOut, sizeof refOut);
-    slot.if2Frequency = kIf2AfterOpenHz;
+    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
     SecondIfRequest if2{static_cast<std::int32_t>(kIf2AfterOpenHz), 0, kSecondIfWaitPush}, if2Out{};
     Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &if2, sizeof if2, &if2Out, sizeof if2Out);
     slot.pendingFrequency = 0;

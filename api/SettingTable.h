@@ -8,9 +8,11 @@
 
 #include "api/DeviceControl.h"
 #include "api/SharedRadioTable.h"
+#include "api/SlotField.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lxq::api {
@@ -88,7 +90,8 @@ constexpr std::uint64_t ClampedIfGain(const RadioSlot& s, std::int32_t sent) {
 }
 // -1 asks for the automatic filter: the cached value stays as it was.
 constexpr std::uint64_t FilterByte(const RadioSlot& s, std::int32_t sent) {
-    return sent == -1 ? s.filterValue : static_cast<std::uint64_t>(sent & 0xFF);
+    return sent == -1 ? LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue))
+                      : static_cast<std::uint64_t>(sent & 0xFF);
 }
 
 } // namespace setting_rows
@@ -96,50 +99,50 @@ constexpr std::uint64_t FilterByte(const RadioSlot& s, std::int32_t sent) {
 inline constexpr std::array<SettingRow, 11> kSettingRows{{
     {"SetPower", kPowerSetting, IOCTL_LXQ745_SET_POWER, IOCTL_LXQ745_GET_POWER, SetShape::kValueOkWord,
      GetShape::kCache, 1, 1, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.power; },
-     [](RadioSlot& s, std::uint64_t v) { s.power = v != 0 ? 1u : 0u; }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, power)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, power), v != 0 ? 1u : 0u); }, setting_rows::AsSent},
     {"SetFrequency", kFrequencySetting, IOCTL_LXQ745_SET_FREQUENCY, IOCTL_LXQ745_GET_FREQUENCY,
      SetShape::kTuning, GetShape::kCache, 2, 2, true, true, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.frequency; },
-     [](RadioSlot& s, std::uint64_t v) { s.frequency = v; }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint64_t>(s, offsetof(RadioSlot, frequency)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint64_t>(s, offsetof(RadioSlot, frequency), v); }, setting_rows::AsSent},
     {"SetAtten", kAttenSetting, IOCTL_LXQ745_SET_ATTEN, IOCTL_LXQ745_GET_ATTEN, SetShape::kValueOkWord,
      GetShape::kCache, 3, 3, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.atten; },
-     [](RadioSlot& s, std::uint64_t v) { s.atten = v != 0 ? 1u : 0u; }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, atten)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, atten), v != 0 ? 1u : 0u); }, setting_rows::AsSent},
     {"SetAGC", kAgcSetting, IOCTL_LXQ745_SET_AGC, IOCTL_LXQ745_GET_AGC, SetShape::kValueOkWord,
      GetShape::kCache, 5, 4, true, false, -1, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(s.agc)); },
-     [](RadioSlot& s, std::uint64_t v) { s.agc = static_cast<std::int32_t>(v); }, setting_rows::AsSentSigned},
+     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, agc)))); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, agc), static_cast<std::int32_t>(v)); }, setting_rows::AsSentSigned},
     {"SetIFGain", kIfGainSetting, IOCTL_LXQ745_SET_IF_GAIN, IOCTL_LXQ745_GET_IF_GAIN,
      SetShape::kValueOkWord, GetShape::kCache, 6, 5, false, false, -1, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(s.ifGain)); },
-     [](RadioSlot& s, std::uint64_t v) { s.ifGain = static_cast<std::int32_t>(v); }, setting_rows::ClampedIfGain},
+     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, ifGain)))); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, ifGain), static_cast<std::int32_t>(v)); }, setting_rows::ClampedIfGain},
     {"SetRFAmp", kRfAmpSetting, IOCTL_LXQ745_SET_RF_AMP, IOCTL_LXQ745_GET_RF_AMP, SetShape::kValueOkWord,
      GetShape::kCache, 4, 6, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.rfAmp; },
-     [](RadioSlot& s, std::uint64_t v) { s.rfAmp = static_cast<std::uint32_t>(v); }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, rfAmp)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, rfAmp), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
     // FM-wide outlives a session in the receiver: a new session must know it is on.
     {"SetFMW", kFmwSetting, IOCTL_LXQ745_SET_FMW, IOCTL_LXQ745_GET_FMW, SetShape::kValueOnly, GetShape::kCache,
      8, 7, false, false, 0, setting_rows::FmWideFitted,
-     [](const RadioSlot& s) -> std::uint64_t { return s.fmWide; },
-     [](RadioSlot& s, std::uint64_t v) { s.fmWide = static_cast<std::uint32_t>(v); }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, fmWide)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, fmWide), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
     {"SetIF2Frequency", kSecondIfSetting, IOCTL_LXQ745_SET_IF2_FREQUENCY, IOCTL_LXQ745_GET_IF2_FREQUENCY,
      SetShape::kSecondIf, GetShape::kCache, 7, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.if2Frequency; },
-     [](RadioSlot& s, std::uint64_t v) { s.if2Frequency = static_cast<std::uint32_t>(v); }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
     {"SetPllSpeed", kPllSpeedSetting, IOCTL_LXQ745_SET_PLL_SPEED, IOCTL_LXQ745_GET_PLL_SPEED,
      SetShape::kValueOkWord, GetShape::kCache, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.pllSpeed; },
-     [](RadioSlot& s, std::uint64_t v) { s.pllSpeed = static_cast<std::uint32_t>(v); }, setting_rows::AsSent},
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, pllSpeed)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, pllSpeed), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
     {"SetIF1ManGain", kIf1ManGainSetting, IOCTL_LXQ745_SET_IF1_MAN_GAIN, IOCTL_LXQ745_GET_IF1_MAN_GAIN,
      SetShape::kValueOkWord, GetShape::kReceiver, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(s.if1ManGain)); },
-     [](RadioSlot& s, std::uint64_t v) { s.if1ManGain = static_cast<std::int32_t>(v); }, setting_rows::AsSentSigned},
+     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, if1ManGain)))); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, if1ManGain), static_cast<std::int32_t>(v)); }, setting_rows::AsSentSigned},
     // The receiver answers a selection word whose low byte is the filter value.
     {"SetFilterVal", kFilterValueSetting, IOCTL_LXQ745_SET_FILTER_VALUE, IOCTL_LXQ745_GET_FILTER_VALUE,
      SetShape::kValueOkWord, GetShape::kReceiver, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return s.filterValue; },
-     [](RadioSlot& s, std::uint64_t v) { s.filterValue = static_cast<std::uint8_t>(v & 0xFFu); },
+     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue)); },
+     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue), static_cast<std::uint8_t>(v & 0xFFu)); },
      setting_rows::FilterByte},
 }};
 
