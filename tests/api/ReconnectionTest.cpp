@@ -3,7 +3,9 @@
 
 #include "tests/api/ApiFixture.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace lxq::api::testing {
 namespace {
@@ -50,6 +52,40 @@ TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
     EXPECT_EQ(device->fmWide, 1u);
     EXPECT_EQ(device->Count(IOCTL_LXQ745_GET_FREQUENCY), 0u) << "no read-back over the cache";
     EXPECT_EQ(c.GetFrequency(i), 21'000'000u);
+}
+
+// A program reads the cached settings on one thread while the library's notice thread gives a
+// returning receiver its settings back: the cache answers without the slot's lock, so each read
+// sees a value the receiver was given, and a ThreadSanitizer run sees no race with the re-apply.
+TEST_F(Reconnection, TheCacheReadsAsTheReceiverReturnsAndIsGivenItsSettingsBack) {
+    Load();
+    const int i = Lib().Open("SN000001");
+    ASSERT_EQ(i, 1);
+    RadioControl& c = Ctl();
+    ASSERT_EQ(c.SetFrequency(i, 21'000'000), 1);
+    ASSERT_EQ(c.SetAtten(i, 1), 1);
+    ASSERT_EQ(c.SetAgc(i, 4), 1);
+    ASSERT_EQ(c.SetIfGain(i, 77), 1);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> strange{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (c.GetFrequency(i) != 21'000'000u) ++strange;
+            if (c.GetAtten(i) != 1 || c.GetAgc(i) != 4 || c.GetIfGain(i) != 77) ++strange;
+            // The unchanged set answers from the cache too.
+            if (c.SetAtten(i, 1) != 1) ++strange;
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        api->DeviceChanges().OnRemoved(kPath);
+        api->DeviceChanges().OnArrived(kPath);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_EQ(device->atten, 1u);
+    EXPECT_EQ(device->ifGain, 77u);
 }
 
 TEST_F(Reconnection, ClosingWhileAwayFreesTheSlotAsADemoReceiver) {
