@@ -10,17 +10,24 @@
 namespace lxq::api::testing {
 namespace {
 
-using Reconnection = OneReceiverFixture;
+class Reconnection : public OneReceiverFixture {
+protected:
+    // Opens the receiver and sets what it must get back when it returns: its index, or 0 when
+    // the open or a set failed.
+    int OpenAndSet() {
+        Load();
+        const int i = Lib().Open("SN000001");
+        RadioControl& c = Ctl();
+        const bool set = i == 1 && c.SetFrequency(i, 21'000'000) == 1 && c.SetAtten(i, 1) == 1 &&
+                         c.SetAgc(i, 4) == 1 && c.SetIfGain(i, 77) == 1;
+        return set ? i : 0;
+    }
+};
 
 TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
-    Load();
-    const int i = Lib().Open("SN000001");
+    const int i = OpenAndSet();
     ASSERT_EQ(i, 1);
     RadioControl& c = Ctl();
-    ASSERT_EQ(c.SetFrequency(i, 21'000'000), 1);
-    ASSERT_EQ(c.SetAtten(i, 1), 1);
-    ASSERT_EQ(c.SetAgc(i, 4), 1);
-    ASSERT_EQ(c.SetIfGain(i, 77), 1);
     ASSERT_EQ(c.SetRfAmp(i, 0), 1);
     ASSERT_EQ(c.SetFmw(i, 1), 1);
 
@@ -58,14 +65,9 @@ TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
 // returning receiver its settings back: the cache answers without the slot's lock, so each read
 // sees a value the receiver was given, and a ThreadSanitizer run sees no race with the re-apply.
 TEST_F(Reconnection, TheCacheReadsAsTheReceiverReturnsAndIsGivenItsSettingsBack) {
-    Load();
-    const int i = Lib().Open("SN000001");
+    const int i = OpenAndSet();
     ASSERT_EQ(i, 1);
     RadioControl& c = Ctl();
-    ASSERT_EQ(c.SetFrequency(i, 21'000'000), 1);
-    ASSERT_EQ(c.SetAtten(i, 1), 1);
-    ASSERT_EQ(c.SetAgc(i, 4), 1);
-    ASSERT_EQ(c.SetIfGain(i, 77), 1);
 
     std::atomic<bool> done{false};
     std::atomic<int> strange{0};
