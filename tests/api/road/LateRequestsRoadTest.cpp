@@ -400,15 +400,22 @@ TEST(LateSecondIf, TheSpectrumIsMirroredAboutTheSecondIfTheReceiverHolds) {
             EXPECT_FALSE(f.TimingOut([&] { return c.SetIf2Frequency(f.index, 12'500) == 1; }));
         }
         ASSERT_TRUE(Eventually([&] { return f.Receiver(IOCTL_LXQ745_GET_IF2_FREQUENCY) == 12'500; }, std::chrono::seconds(5)));
-        // Whichever flag mirrors on this receiver (its own mixing may mirror already).
+        // Whichever flag mirrors on this receiver (its own mixing may mirror already). The
+        // set's late answer reaches the library a little after the receiver took the value, on
+        // a loaded machine later still; the inversion settles it once it is in, never waiting
+        // for it, and nothing else here asks for the second IF.
         std::vector<std::int16_t> mirrored;
-        for (int invert : {0, 1}) {
-            std::vector<std::int16_t> x = tone();
-            ASSERT_EQ(f.api->InvertSpectrum(f.index, x.data(), x.size(), kRate, 16, invert), 1);
-            if (x != tone()) mirrored = x;
-        }
+        const bool aboutTheReceivers = Eventually([&] {
+            mirrored.clear();
+            for (int invert : {0, 1}) {
+                std::vector<std::int16_t> x = tone();
+                if (f.api->InvertSpectrum(f.index, x.data(), x.size(), kRate, 16, invert) != 1) return false;
+                if (x != tone()) mirrored = x;
+            }
+            return !mirrored.empty() && amplitudeAt(mirrored, 2 * 12'500 - kToneHz) > 6'000;
+        }, std::chrono::seconds(5));
         ASSERT_FALSE(mirrored.empty());
-        EXPECT_GT(amplitudeAt(mirrored, 2 * 12'500 - kToneHz), 6'000) << "about the receiver's 12.5 kHz";
+        EXPECT_TRUE(aboutTheReceivers) << "about the receiver's 12.5 kHz";
         EXPECT_LT(amplitudeAt(mirrored, 2 * 11'000 - kToneHz), 500) << "not about the 11 kHz the library had";
     }
 }
