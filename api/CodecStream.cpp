@@ -105,15 +105,21 @@ std::int32_t CodecStream::Stop(std::int32_t index) {
     LocalRadio& local = library_.Local(index);
     std::unique_lock deviceLock(local.deviceLock);
     std::lock_guard codecLock(local.codecLock);
-    if (slot->simulated != 0 || slot->disconnected != 0 || !local.codecStreaming) return 0;
-    local.codecStreaming = false;
+    // The caller wants no stream from now on, also when its receiver is away: a stream that the
+    // removal left due to start again on the receiver's return would call a callback the caller
+    // may have freed by then.
     local.codecRestartDue = false;
-    local.codecRelease = nullptr;
-    if (local.link) library_.Send(index, IOCTL_LXQ745_CODEC_STOP, nullptr, 0, nullptr, 0);
+    const bool streaming = slot->simulated == 0 && slot->disconnected == 0 && local.codecStreaming;
+    if (streaming) {
+        local.codecStreaming = false;
+        local.codecRelease = nullptr;
+        if (local.link) library_.Send(index, IOCTL_LXQ745_CODEC_STOP, nullptr, 0, nullptr, 0);
+    }
     // The callback may call exports that take the device lock: it is let go before the wait.
+    // A callback thread that a removal let go is waited for too, for the same reason.
     deviceLock.unlock();
     if (const auto res = resources_[static_cast<std::size_t>(index - 1)]) Release(res, true);
-    return 1;
+    return streaming ? 1 : 0;
 }
 
 CodecStream::~CodecStream() {

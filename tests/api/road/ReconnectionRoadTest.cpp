@@ -15,6 +15,7 @@
 #include "tests/platform/sys/TempFolder.h"
 #include "tests/support/Eventually.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -102,6 +103,47 @@ TEST_F(LibraryOnTheHost, UnplugAndReplugKeepTheIndexAndRestoreTheSettings) {
     EXPECT_EQ(c.GetFrequency(i), 145'500'000u);
     EXPECT_EQ(c.SetFrequency(i, 146'000'000), 1);
     EXPECT_EQ(Receiver().frequency, 146'000'000u);
+    EXPECT_EQ(lib.CloseRadioDevice(i), 1);
+}
+
+// A program that stops its audio while its receiver is away wants none when the receiver returns
+// (it may have freed what its callback reaches): the stream the removal left due to start again
+// stays stopped.
+TEST_F(LibraryOnTheHost, AStreamStoppedWhileTheReceiverIsAwayDoesNotStartAgainOnItsReturn) {
+    std::string message;
+    ASSERT_EQ(bus.Plug("sim-usb", "rx1", message), 0u) << message;
+    LoadLibrary();
+    RadioLibrary& lib = api->Library();
+    const int i = lib.OpenRadioDevice(0);
+    ASSERT_EQ(i, 1);
+    ASSERT_EQ(api->Control().SetPower(i, 1), 1);
+    std::atomic<int> blocks{0};
+    const auto count = [](void* context) { ++*static_cast<std::atomic<int>*>(context); };
+    ASSERT_EQ(api->Codec().Start(i, count, &blocks), 1);
+    ASSERT_TRUE(Eventually([&] { return blocks.load() > 0; }));
+    const auto streaming = [&] {
+        std::lock_guard codec(lib.Local(i).codecLock);
+        return lib.Local(i).codecStreaming;
+    };
+
+    ASSERT_EQ(bus.Unplug("rx1"), 0u);
+    ASSERT_TRUE(Eventually([&] {
+        std::lock_guard device(lib.Local(i).deviceLock);
+        return lib.Slot(i).disconnected == 1;
+    }));
+    api->Codec().Stop(i);
+    const int stopped = blocks.load();
+
+    ASSERT_EQ(bus.Plug("sim-usb", "rx1", message), 0u) << message;
+    ASSERT_TRUE(Eventually([&] {
+        auto table = lib.LockTable(); // the handler holds the slot until it has re-applied
+        return !lib.Local(i).unplugged.load() && !lib.Local(i).opening;
+    }));
+    EXPECT_EQ(api->Control().IsDeviceConnected(i), 1);
+    EXPECT_FALSE(streaming()) << "no stream was started for the returning receiver";
+    EXPECT_EQ(blocks.load(), stopped) << "the stopped stream's callback is not called again";
+    EXPECT_EQ(api->Codec().Start(i, count, &blocks), 1) << "a new start is the program's own";
+    EXPECT_EQ(api->Codec().Stop(i), 1);
     EXPECT_EQ(lib.CloseRadioDevice(i), 1);
 }
 
