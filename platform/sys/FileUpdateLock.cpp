@@ -15,24 +15,13 @@ FileUpdateLock::~FileUpdateLock() {
     if (held_) Unlock();
 }
 
-bool FileUpdateLock::LockTheNamedFile(bool wait) {
-    for (;;) {
-        if (!file_.Valid()) return true;  // refused: the update goes on without it
-        if (wait) file_.LockExclusive();
-        else if (!file_.TryLockExclusive()) return false;
-        if (file_.StillNamed()) return true;
-        // The last holder removed it: this lock guards nothing any more.
-        file_.Unlock();
-        file_.Reopen();
-    }
-}
-
+// A lock file refused (before or after a reopen) lets the update go on without it.
 void FileUpdateLock::Lock() {
-    if (!held_) held_ = LockTheNamedFile(true);
+    if (!held_) held_ = file_.LockWhileNamed(true) || !file_.Valid();
 }
 
 bool FileUpdateLock::TryLock() {
-    if (!held_) held_ = LockTheNamedFile(false);
+    if (!held_) held_ = file_.LockWhileNamed(false) || !file_.Valid();
     return held_;
 }
 

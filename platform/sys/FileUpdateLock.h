@@ -47,8 +47,6 @@ public:
     const std::string& Refusal() const { return file_.Refusal(); }
 
 private:
-    bool LockTheNamedFile(bool wait);
-
     LockFile file_;
     bool held_ = false;
 };

@@ -84,6 +84,16 @@ void LockFile::LockExclusive() {
 
 bool LockFile::TryLockExclusive() { return fd_ >= 0 && Flock(fd_, LOCK_EX | LOCK_NB); }
 
+bool LockFile::LockWhileNamed(bool wait) {
+    for (;;) {
+        if (wait) LockExclusive();
+        else if (!TryLockExclusive()) return false;
+        if (StillNamed() || !Valid()) return true;
+        Unlock();
+        Reopen();
+    }
+}
+
 void LockFile::LockShared() {
     if (fd_ >= 0) Flock(fd_, LOCK_SH);
 }

@@ -40,6 +40,10 @@ public:
     bool Empty() const;
     // Opens the name again (creating the file), dropping any lock held through the old open.
     void Reopen();
+    // Takes the exclusive lock of the file the name leads to now: a lock won on a file that its
+    // last holder removed meanwhile guards nothing, so it is let go and the name's new file is
+    // locked instead. False when `wait` is false and the lock is taken (or the file not Valid).
+    bool LockWhileNamed(bool wait);
     // Removes the name; holders keep their open file.
     void RemoveName();
     const std::string& Path() const { return path_; }

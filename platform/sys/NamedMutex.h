@@ -31,8 +31,6 @@ public:
     void unlock() { Unlock(); }
 
 private:
-    bool LockFileOfTheName(bool wait);
-
     std::recursive_mutex local_; // orders the threads of this process
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)
     LockFile file_;              // orders the processes
