@@ -127,13 +127,8 @@ int RC_AudioWave::Stop() {
 
 void RC_AudioWave::Signal() {
     if (!Running()) return;
-    if (ownerTakesPlayed_.load(std::memory_order_acquire)) {
-        // Nothing for the audio thread to do: the played buffers are taken back here.
-        while (ServiceOutput()) {
-        }
-        return;
-    }
-    wake_.Set();
+    // Nothing for the audio thread to do when the played buffers are taken back here.
+    if (!TakeBackPlayedAsOwner()) wake_.Set();
 }
 
 // ---- the audio thread -----------------------------------------------------------------------
@@ -298,12 +293,16 @@ void RC_AudioWave::CloseDevices() {
 
 // ---- output from the owner ------------------------------------------------------------------
 
+bool RC_AudioWave::TakeBackPlayedAsOwner() {
+    if (!ownerTakesPlayed_.load(std::memory_order_acquire)) return false;
+    while (ServiceOutput()) {
+    }
+    return true;
+}
+
 void* RC_AudioWave::GetFreeOutBuffer() {
     if (!OutputOpen() || stop_) return nullptr;
-    if (ownerTakesPlayed_.load(std::memory_order_acquire)) {
-        while (ServiceOutput()) {
-        }
-    }
+    TakeBackPlayedAsOwner();
     WaveHeader& h = outHeaders_[outFill_];
     if (UserWord(h).load(std::memory_order_acquire) & kQueuedBit) return nullptr;
     outFill_ = (outFill_ + 1) % outCount_;

@@ -112,6 +112,9 @@ private:
     bool ServiceInput();
     // Whether the owner takes played buffers back (no callback wants them on the audio thread).
     bool OwnerTakesPlayed() const { return !(direction_ & kInput) && outCallback_ == nullptr; }
+    // On the owner's thread: takes the played buffers back when the open output's are the owner's
+    // to take (false when the audio thread takes them).
+    bool TakeBackPlayedAsOwner();
     void ComputeFormat();
     bool Running() const { return InputOpen() || OutputOpen(); }
     // Runs apply() with the devices stopped when they were running, and restarts them.
