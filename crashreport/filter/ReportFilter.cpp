@@ -48,7 +48,7 @@ TmyString ReportPath() {
 
 void ArmReportFilter(bool armed) { g_armed.store(armed ? 1 : 0); }
 
-int ReportUnhandledException(ExceptionPointers* pointers) {
+int ReportUnhandledException(ExceptionPointers* pointers, int endingSignal) {
     if (g_armed.exchange(0) == 0) return 0;
     const long self = ThreadIdentity::Current();
     g_reportingThread.store(self);
@@ -91,7 +91,7 @@ int ReportUnhandledException(ExceptionPointers* pointers) {
     DebugOutput::Write("errVane ExitProcess\r\n");
     // Nothing of the process runs on: its threads are frozen, possibly holding locks that exit
     // handlers would wait for.
-    _exit(0);
+    _exit(128 + endingSignal);
 }
 
 void HandleFaultSignal(int signal, siginfo_t* info, void* ucontext) {
@@ -99,7 +99,7 @@ void HandleFaultSignal(int signal, siginfo_t* info, void* ucontext) {
     ProcessorContext context;
     SignalTranslator::Translate(signal, info, ucontext, &context, &record);
     ExceptionPointers pointers{&record, &context};
-    ReportUnhandledException(&pointers);
+    ReportUnhandledException(&pointers, signal);
     // Not armed: a report is under way or done, or the library is unloading.
     const long self = ThreadIdentity::Current();
     const long reporting = g_reportingThread.load();

@@ -6,9 +6,11 @@ namespace errvane {
 struct ExceptionPointers;
 
 // The report flow: freezes the other threads, writes <documents>/Talvenor/<program>_except.log,
-// names it in a message on a thread of its own and ends the process with exit code 0. Runs once
-// per process: afterwards (or when not armed) it returns 0 at once.
-int ReportUnhandledException(ExceptionPointers* pointers);
+// names it in a message on a thread of its own and ends the process with the exit code a shell
+// gives a program the signal ended, 128 + `endingSignal` (a report the program asked for ends it
+// as an abort), so that whoever started it sees it failed. Runs once per process: afterwards (or
+// when not armed) it returns 0 at once.
+int ReportUnhandledException(ExceptionPointers* pointers, int endingSignal = SIGABRT);
 
 // Arms the filter (at load) and disarms it (at unload).
 void ArmReportFilter(bool armed);

@@ -102,6 +102,15 @@ private:
     std::uint64_t moved_ = 0;
 };
 
+// Where the sound goes is the user's business, not only the debug output's: told as the sound
+// devices tell theirs, in a box that the program which plays shows as its own. A program that
+// shows the boxes of other threads without waiting for the answer (the front panel does) does
+// not hold up the audio thread that tells.
+void TellUser(WavWriter& writer, const Device& device) {
+    const std::string notice = writer.TakeNotice();
+    if (!notice.empty()) sys::ShowMessageBox(0, notice, device.name, sys::kMbIconWarning | sys::kMbTopMost);
+}
+
 class FilePlayback final : public PlaybackStream {
 public:
     FilePlayback(std::shared_ptr<Device> device, std::unique_ptr<WavWriter> writer,
@@ -110,6 +119,8 @@ public:
           pacer_(paced, format.avgBytesPerSec, kPlaybackPeriod) {}
     ~FilePlayback() override {
         writer_->Close();
+        // Opened again, the device goes on with the part it recorded into last.
+        device_->recorded = writer_->Path();
         device_->inUse = false;
     }
 
@@ -117,7 +128,10 @@ public:
         if (!device_->present) return Result::NoDriver;
         bool cut = false;
         bytes = BytesBeforeRemoval(*device_, moved_, bytes, cut);
-        if (!writer_->Write(data, bytes)) return Result::Error;
+        // The sound card plays on whether or not the disk keeps it: what the disk refuses, and
+        // where the recording goes on, the writer tells.
+        writer_->Write(data, bytes);
+        TellUser(*writer_, *device_);
         moved_ += bytes;
         pacer_.WaitUntilPlayed(moved_);
         if (cut) device_->present = false;
@@ -280,16 +294,12 @@ Result FileAudioBackend::OpenPlayback(std::uint32_t id, const WaveFormat& format
     if (device->inUse.exchange(true)) return Result::Allocated;
     auto writer = std::make_unique<WavWriter>();
     // A device opened again (the demodulator restarted after a sleep) goes on with what it
-    // recorded before instead of starting the file afresh; a file of an earlier run is replaced.
-    // A file another recorder is at work on is not: the writer records beside it and says so.
-    const bool appended = !device->recorded.empty() && writer->OpenToAppend(device->recorded, format);
-    const bool opened = appended || writer->Open(device->path, format);
-    // Where the sound goes is the user's business, not only the debug output's: told as the sound
-    // devices tell theirs, in a box that the program which plays shows as its own. A program that
-    // shows the boxes of other threads without waiting for the answer (the front panel does) does
-    // not hold up the audio thread that opens the stream.
-    if (!writer->Notice().empty())
-        sys::ShowMessageBox(0, writer->Notice(), device->name, sys::kMbIconWarning | sys::kMbTopMost);
+    // recorded before instead of starting the file afresh, and where it cannot (another format,
+    // the file held by another program) in a file beside it, never over it; a file of an earlier
+    // run is replaced. A file another recorder is at work on is not: the writer records beside it.
+    const bool opened = device->recorded.empty() ? writer->Open(device->path, format)
+                                                 : writer->Continue(device->recorded, device->path, format);
+    TellUser(*writer, *device);
     if (!opened) {
         device->inUse = false;
         return Result::NoDriver;

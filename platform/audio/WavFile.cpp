@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -56,6 +58,13 @@ std::string NumberedName(const std::string& target, const std::string& tag, int 
     return stem + tag + (n > 1 ? "-" + std::to_string(n) : std::string()) + extension;
 }
 
+// "<stem>-<n><extension>": how the user is told where the parts of a recording go.
+std::string PartPattern(const std::string& target) {
+    const std::string second = NumberedName(target, "", 2);
+    const auto at = second.rfind("-2");
+    return second.substr(0, at) + "-<n>" + second.substr(at + 2);
+}
+
 // Renames without replacing anything that stands at `to`.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -93,48 +102,136 @@ std::string KeepAside(const std::string& temporary, const std::string& target) {
     return {};
 }
 
-// The temporary of a recording of `target`, made anew and held locked; -1 when another recorder
-// holds it or something else stands at its name (`why` says which). A temporary nobody holds is
-// what an ended run left: it is completed and kept aside, and `notice` says where.
-int ClaimRecording(const std::string& target, std::string& why, std::string& notice) {
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes at `offset` until all is written or the file takes no more; the bytes written.
+std::size_t WriteAt(int fd, const void* data, std::size_t bytes, std::uint64_t offset) {
+    const char* at = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pwrite(fd, at + done, bytes - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::atomic<unsigned long> g_nextPrivate{1};
+
+// A recording's file with no name anyone looks at: made, locked and holding `bytes`, before it
+// is named "<target>.tmp". -1 with errno when it cannot be made or does not take the bytes.
+// `privateName` is set when the file system makes no file without a name: the file then has a
+// name of its writer's own, which a sweep of abandoned save temporaries also knows.
+int MakeHeldFile(const std::string& target, const void* bytes, std::size_t count, std::string& privateName) {
+    privateName.clear();
+    int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            privateName = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(g_nextPrivate++);
+            fd = ::open(privateName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) privateName.clear();
+    }
+    if (fd < 0) return -1;
+    ::flock(fd, LOCK_EX | LOCK_NB);  // a file nobody else has open: always had
+    if (WriteAt(fd, bytes, count, 0) != count) {
+        const int error = errno;
+        if (!privateName.empty()) ::unlink(privateName.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the held file the name `temporary`, never replacing what stands there (errno EEXIST).
+bool NameHeldFile(int fd, const std::string& privateName, const std::string& temporary) {
+    if (!privateName.empty()) {
+        const bool named = ::link(privateName.c_str(), temporary.c_str()) == 0;
+        const int error = errno;
+        ::unlink(privateName.c_str());
+        errno = error;
+        return named;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+struct Claim {
+    int fd = -1;
+    int error = 0;       // why the file could not be made or written (the disk refused it)
+    std::string why;     // why the name cannot be had (held by another recorder, no plain file)
+};
+
+// The temporary of a recording of `target`, made anew holding `first` and locked before it has
+// its name; a failure says why. A temporary another recorder holds is passed over. One nobody
+// holds is what an ended run left: it is completed and kept aside, and `notice` says where.
+Claim ClaimRecording(const std::string& target, const void* first, std::size_t bytes, std::string& notice) {
+    Claim claim;
     const std::string temporary = target + ".tmp";
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
+        std::string privateName;
+        const int fd = MakeHeldFile(target, first, bytes, privateName);
+        if (fd < 0) {
+            claim.error = errno;
+            claim.why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(errno) + ".";
+            return claim;
         }
-        if (errno != EEXIST) {
-            why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(errno) + ".";
-            return -1;
+        if (NameHeldFile(fd, privateName, temporary)) {
+            claim.fd = fd;
+            return claim;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EEXIST) {
+            claim.error = error;
+            claim.why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(error) + ".";
+            return claim;
         }
         // Looked at before it is opened, and opened without waiting or following a link.
         struct stat info {};
         if (::lstat(temporary.c_str(), &info) != 0) continue;  // gone meanwhile
         errno = 0;
-        const int held = S_ISREG(info.st_mode) ? plat::sys::OpenPlainFile(temporary.c_str(), O_RDWR) : -1;
+        struct stat opened {};
+        const int held = S_ISREG(info.st_mode) ? plat::sys::OpenPlainFile(temporary.c_str(), O_RDWR, 0, &opened) : -1;
         if (held < 0) {
             if (errno == ENOENT) continue;
-            why = temporary + " is " + (S_ISREG(info.st_mode) ? "not to be opened" : "no plain file") +
-                  "; it is left as it is.";
-            return -1;
+            claim.why = temporary + " is " + (S_ISREG(info.st_mode) ? "not to be opened" : "no plain file") +
+                        "; it is left as it is.";
+            return claim;
         }
         if (::flock(held, LOCK_EX | LOCK_NB) != 0) {
             ::close(held);
-            why = target + " is being recorded by another program.";
-            return -1;
+            claim.why = target + " is being recorded by another program.";
+            return claim;
+        }
+        // Its writer may have completed it and let it go between the open and the lock: only
+        // the file that still has the name is an ended run's.
+        struct stat now {};
+        if (::lstat(temporary.c_str(), &now) != 0 || now.st_ino != opened.st_ino || now.st_dev != opened.st_dev) {
+            ::close(held);
+            continue;
         }
         CompleteHeader(held);
         const std::string aside = KeepAside(temporary, target);
         ::close(held);
         if (aside.empty()) {
-            why = temporary + " holds a recording of an ended run that could not be kept aside; it is left as it is.";
-            return -1;
+            claim.why = temporary + " holds a recording of an ended run that could not be kept aside; it is left as it is.";
+            return claim;
         }
         notice += temporary + " held a recording of a run that ended before completing it.\nIt is kept as " + aside + ".\n";
     }
-    why = "Cannot make " + temporary + ": it keeps coming back.";
-    return -1;
+    claim.why = "Cannot make " + temporary + ": it keeps coming back.";
+    return claim;
 }
 
 } // namespace
@@ -213,55 +310,73 @@ std::uint32_t WavReader::Read(void* data, std::uint32_t bytes) {
     return got;
 }
 
+WavWriter::WavWriter(std::uint64_t maxDataBytes) : maxData_(std::min(maxDataBytes, kMaxDataBytes)) {}
+
 WavWriter::~WavWriter() {
-    if (file_ != nullptr) {
+    if (fd_ >= 0) {
         ::unlink(tempPath_.c_str());
-        std::fclose(file_);
+        ::close(fd_);
     }
+}
+
+std::string WavWriter::TakeNotice() {
+    std::string notice = std::move(notice_);
+    notice_.clear();
+    return notice;
+}
+
+void WavWriter::Tell(const std::string& text) {
+    plat::sys::OutputDebugText(text);
+    if (!notice_.empty()) notice_ += "\n";
+    notice_ += text;
+}
+
+std::string WavWriter::Seconds(std::uint64_t bytes) const {
+    const std::uint32_t rate = format_.avgBytesPerSec != 0 ? format_.avgBytesPerSec : 1;
+    const std::uint64_t tenths = bytes * 10 / rate;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
 bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
     notice_.clear();
     const std::optional<std::string> target = RecordingTarget(path);
     if (!target) return false;
-    std::string why;
-    int fd = ClaimRecording(*target, why, notice_);
+    format_ = format;
+    const WavFileHeader header = HeaderFor(format, 0);
+    std::string said;
+    Claim claim = ClaimRecording(*target, &header, sizeof header, said);
     std::string chosen = *target;
     // Another recorder's file is not taken: this recording goes to the first free name beside it.
-    for (int n = 2; fd < 0 && n < 100; ++n) {
+    for (int n = 2; claim.fd < 0 && claim.error == 0 && n < 100; ++n) {
         chosen = NumberedName(*target, "", n);
         struct stat info {};
         if (::lstat(chosen.c_str(), &info) == 0) continue;
-        std::string ignored;
-        fd = ClaimRecording(chosen, ignored, notice_);
-        if (fd >= 0) notice_ += why + "\nThis recording goes to " + chosen + ".\n";
+        const std::string why = claim.why;
+        claim = ClaimRecording(chosen, &header, sizeof header, said);
+        if (claim.fd >= 0) said += why + "\nThis recording goes to " + chosen + ".\n";
+        else if (claim.error == 0) claim.why = why;
     }
-    if (fd < 0) notice_ += why + "\nThere is no free name beside it; nothing is recorded.\n";
-    if (!notice_.empty()) {
-        notice_.pop_back();
-        plat::sys::OutputDebugText(notice_);
+    if (claim.fd < 0) said += claim.why + (claim.error != 0 ? "\nNothing is recorded.\n" : "\nThere is no free name beside it; nothing is recorded.\n");
+    if (!said.empty()) {
+        said.pop_back();
+        Tell(said);
     }
-    return fd >= 0 && Start(chosen, fd, format);
+    if (claim.fd < 0) return false;
+    base_ = *target;
+    return Start(chosen, claim.fd, 0);
 }
 
-bool WavWriter::Start(const std::string& target, int fd, const WaveFormat& format) {
+bool WavWriter::Start(const std::string& target, int fd, std::uint32_t dataBytes) {
     path_ = target;
     tempPath_ = target + ".tmp";
-    format_ = format;
-    file_ = ::fdopen(fd, "r+b");
-    if (file_ == nullptr) {
-        ::unlink(tempPath_.c_str());
-        ::close(fd);
-        return false;
-    }
-    // A whole header from the start, so that the file plays as far as it got even when the
-    // process dies before Close.
-    const WavFileHeader header = HeaderFor(format_, 0);
-    if (std::fwrite(&header, sizeof header, 1, file_) != 1 || std::fflush(file_) != 0) failed_ = true;
-    return !failed_;
+    fd_ = fd;
+    open_ = true;
+    dataBytes_ = headerBytes_ = dataBytes;
+    maxData_ -= maxData_ % (format_.blockAlign != 0 ? format_.blockAlign : 1);
+    return true;
 }
 
-bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format) {
+bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format, const std::string& partsBeside) {
     notice_.clear();
     const std::optional<std::string> target = RecordingTarget(path);
     if (!target) return false;
@@ -292,70 +407,163 @@ bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format) 
         ::close(fd);
         return false;
     }
-    file_ = ::fdopen(fd, "r+b");
-    if (file_ == nullptr) {
-        MoveWithoutReplacing(temporary, *target);
-        ::close(fd);
+    format_ = format;
+    base_ = partsBeside.empty() ? *target : partsBeside;
+    return Start(*target, fd, existing);
+}
+
+bool WavWriter::Continue(const std::string& recorded, const std::string& named, const WaveFormat& format) {
+    if (OpenToAppend(recorded, format, named)) return true;
+    std::string why;
+    {
+        WavReader reader;
+        if (!reader.Open(recorded)) {
+            why = recorded + " is no longer there to be added to.";
+        } else if (reader.Format().samplesPerSec != format.samplesPerSec || reader.Format().channels != format.channels ||
+                   reader.Format().bitsPerSample != format.bitsPerSample) {
+            why = recorded + " is kept as it is: the sound now comes as " + std::to_string(format.samplesPerSec) + " Hz, " +
+                  std::to_string(format.bitsPerSample) + "-bit, " + std::to_string(format.channels) +
+                  (format.channels == 1 ? " channel" : " channels") + ", not as it holds it.";
+        } else {
+            why = recorded + " cannot be added to now (another program holds it); it is kept as it is.";
+        }
+    }
+    const std::optional<std::string> target = RecordingTarget(named);
+    if (!target) return false;
+    format_ = format;
+    base_ = *target;
+    dataBytes_ = 0;
+    if (!StartNextPart(nullptr, 0)) {
+        Tell(why + "\nNo file beside " + base_ + " can be made; nothing is recorded.");
         return false;
     }
-    path_ = *target;
-    tempPath_ = temporary;
-    format_ = format;
-    dataBytes_ = headerBytes_ = existing;
-    if (std::fseek(file_, static_cast<long>(sizeof(WavFileHeader) + existing), SEEK_SET) != 0) failed_ = true;
-    return !failed_;
+    Tell(why + "\nThe recording goes on in " + path_ + ".");
+    return true;
+}
+
+// The next part of this recording: the first free "<base>-<n>.wav", made holding its header and
+// `first`, so that a disk that is still full leaves no empty file behind.
+bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
+    std::string buffer(sizeof(WavFileHeader) + bytes, '\0');
+    const WavFileHeader header = HeaderFor(format_, bytes);
+    std::memcpy(buffer.data(), &header, sizeof header);
+    if (bytes != 0) std::memcpy(buffer.data() + sizeof header, first, bytes);
+    std::string said;
+    for (int n = 2; n < 10000; ++n) {
+        const std::string name = NumberedName(base_, "", n);
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0) continue;
+        const Claim claim = ClaimRecording(name, buffer.data(), buffer.size(), said);
+        if (!said.empty()) {
+            said.pop_back();
+            Tell(said);
+            said.clear();
+        }
+        if (claim.fd >= 0) {
+            open_ = true;
+            return Start(name, claim.fd, bytes);
+        }
+        if (claim.error != 0) return false;  // the disk takes nothing yet
+    }
+    return false;
 }
 
 bool WavWriter::UpdateSizes() {
-    // Written past the stream's buffer: the stream's own position stays where the data goes on.
     const WavFileHeader h = HeaderFor(format_, dataBytes_);
     const std::uint32_t riffSize = h.riff.size, dataSize = h.data.size;
-    const int fd = fileno(file_);
     headerBytes_ = dataBytes_;
-    return std::fflush(file_) == 0 &&
-           ::pwrite(fd, &riffSize, 4, offsetof(WavFileHeader, riff) + offsetof(RiffChunkHeader, size)) == 4 &&
-           ::pwrite(fd, &dataSize, 4, offsetof(WavFileHeader, data) + offsetof(RiffChunkHeader, size)) == 4;
+    return ::pwrite(fd_, &riffSize, 4, offsetof(WavFileHeader, riff) + offsetof(RiffChunkHeader, size)) == 4 &&
+           ::pwrite(fd_, &dataSize, 4, offsetof(WavFileHeader, data) + offsetof(RiffChunkHeader, size)) == 4;
+}
+
+// Completes the part with the whole sample frames that reached the disk and puts it in place.
+void WavWriter::KeepWhatReachedTheDisk(int error) {
+    const std::string part = path_;
+    dataBytes_ -= dataBytes_ % (format_.blockAlign != 0 ? format_.blockAlign : 1);
+    const std::uint32_t kept = dataBytes_;
+    const bool placed = FinishPart();
+    Tell(part + (placed ? "" : ".tmp") + " takes no more of the recording (" + plat::sys::ErrorText(error) +
+         "): it is kept with the " + Seconds(kept) + " that reached the disk.\nThe recording goes on in the next free " +
+         PartPattern(base_) + " as soon as the disk takes more.");
 }
 
 bool WavWriter::Write(const void* data, std::uint32_t bytes) {
-    if (file_ == nullptr || failed_) return false;
-    // The data size field is 32-bit: a file that would pass it stops growing.
-    if (bytes > 0xFFFFFFFFu - sizeof(WavFileHeader) - dataBytes_) {
-        failed_ = true;
-        return false;
+    if (!open_) return false;
+    const char* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+        if (fd_ < 0) {
+            // Tried at every write after a refused one: a file without a name that the disk does
+            // not take leaves nothing behind.
+            const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, maxData_));
+            if (!StartNextPart(at, first)) {
+                lost_ = true;
+                lostSince_ += bytes;
+                return false;
+            }
+            Tell("The recording goes on in " + path_ + (lostSince_ != 0 ? "; " + Seconds(lostSince_) + " were lost meanwhile." : "."));
+            lostSince_ = 0;
+            at += first;
+            bytes -= first;
+            continue;
+        }
+        if (dataBytes_ >= maxData_) {
+            // As much as a file holds: it is completed, and the rest goes into the next part.
+            const std::string full = path_;
+            const bool placed = FinishPart();
+            Tell(full + (placed ? "" : ".tmp") + " holds as much as a WAV file can (" + Seconds(dataBytes_) + ").");
+            continue;
+        }
+        const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, maxData_ - dataBytes_));
+        const std::size_t written = WriteAt(fd_, at, chunk, sizeof(WavFileHeader) + std::uint64_t{dataBytes_});
+        dataBytes_ += static_cast<std::uint32_t>(written);
+        at += written;
+        bytes -= static_cast<std::uint32_t>(written);
+        if (written < chunk) {
+            const int error = errno;
+            KeepWhatReachedTheDisk(error);
+            lost_ = true;
+            lostSince_ = bytes;
+            return false;
+        }
     }
-    if (bytes != 0 && std::fwrite(data, 1, bytes, file_) != bytes) failed_ = true;
-    else dataBytes_ += bytes;
     // The sizes in the header follow the data at least once a second of audio.
     const std::uint32_t second = format_.avgBytesPerSec != 0 ? format_.avgBytesPerSec : 1;
-    if (!failed_ && dataBytes_ - headerBytes_ >= second && !UpdateSizes()) failed_ = true;
-    return !failed_;
+    if (fd_ >= 0 && dataBytes_ - headerBytes_ >= second) UpdateSizes();
+    return true;
+}
+
+// Completes the header of the part being written, cuts what follows its whole frames, and puts
+// it in place; it is kept whatever step fails.
+bool WavWriter::FinishPart() {
+    if (fd_ < 0) return false;
+    const WavFileHeader h = HeaderFor(format_, dataBytes_);
+    bool ok = ::ftruncate(fd_, static_cast<off_t>(sizeof h + std::uint64_t{dataBytes_})) == 0;
+    ok = WriteAt(fd_, &h, sizeof h, 0) == sizeof h && ok;
+    ok = ::fsync(fd_) == 0 && ok;
+    // Put in place while still held: no other recorder takes it meanwhile for an ended run's.
+    const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_);
+    if (!target.refusal.empty()) {
+        // Something other than a file came to stand at the name while recording: the
+        // recording is kept beside it.
+        const std::string aside = KeepAside(tempPath_, path_);
+        plat::sys::OutputDebugText(target.refusal + (aside.empty() ? "; the recording is left as " + tempPath_ : "; the recording is kept as " + aside));
+        ok = false;
+    } else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        const std::string aside = KeepAside(tempPath_, path_);
+        plat::sys::OutputDebugText(path_ + ": " + plat::sys::ErrorText(errno) + (aside.empty() ? "; the recording is left as " + tempPath_ : "; the recording is kept as " + aside));
+        ok = false;
+    }
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
 }
 
 bool WavWriter::Close() {
-    if (file_ == nullptr) return false;
-    const WavFileHeader h = HeaderFor(format_, dataBytes_);
-    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(&h, sizeof h, 1, file_) == 1 && std::fflush(file_) == 0 &&
-              ::fsync(fileno(file_)) == 0;
-    // Put in place while still held: no other recorder takes it meanwhile for an ended run's.
-    if (ok) {
-        const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_);
-        if (!target.refusal.empty()) {
-            // Something other than a file came to stand at the name while recording: the
-            // recording is kept beside it.
-            const std::string aside = KeepAside(tempPath_, path_);
-            plat::sys::OutputDebugText(target.refusal + (aside.empty() ? "; the recording is lost" : "; the recording is kept as " + aside));
-            ok = false;
-        } else {
-            ok = std::rename(tempPath_.c_str(), path_.c_str()) == 0;
-            if (!ok) ::unlink(tempPath_.c_str());
-        }
-    } else {
-        ::unlink(tempPath_.c_str());
-    }
-    ok = (std::fclose(file_) == 0) && ok;
-    file_ = nullptr;
+    if (!open_) return false;
+    open_ = false;
+    bool ok = !lost_;
+    if (fd_ >= 0) ok = FinishPart() && ok;
+    else ok = false;
     return ok;
 }
 

@@ -68,17 +68,29 @@ private:
 };
 
 // A recording is made under "<file>.tmp" beside the file it becomes, held locked while its
-// writer lives, and renamed into place by Close. So the name of a recording under way tells
-// every other recorder that the file is in use, and a ".tmp" nobody holds is what a run that
-// ended without closing (killed) left. Nothing is lost or replaced unsaid:
+// writer lives, and renamed into place by Close. The temporary is made without a name, locked, and
+// only then given its name: so every "<file>.tmp" another recorder can find is held while its
+// writer lives, and one nobody holds is what a run that ended without closing (killed) left.
+// Nothing is lost or replaced unsaid:
 //  - a second recorder of a file in use records into the first free "<file>-2.wav",
 //    "<file>-3.wav", ... instead, and says so (Notice(), and the debug output);
 //  - a recording an ended run left is completed (its header made to cover what it holds) and
-//    kept as "<file>.unfinished.wav" (or "-2", "-3", ...); the start says where.
+//    kept as "<file>.unfinished.wav" (or "-2", "-3", ...); the start says where;
+//  - a write the disk refuses (full, or a size limit) completes the file with what reached the
+//    disk and keeps it; the recording goes on into the next free numbered file beside the one
+//    first named as soon as a write succeeds again;
+//  - a file that reaches the largest size a WAV file has is completed, and the recording goes on
+//    into the next free numbered file.
+// Each part the recording goes on in is said in Notice() and the debug output.
+//
+// One thread owns a writer (the sound device's stream); nothing in it is shared.
 class WavWriter {
 public:
-    WavWriter() = default;
-    // Without Close the partial file is discarded.
+    // The most data a file holds: its sizes are 32-bit.
+    static constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - sizeof(WavFileHeader);
+    // `maxDataBytes` lower than the format's limit stands for a file system's size limit.
+    explicit WavWriter(std::uint64_t maxDataBytes = kMaxDataBytes);
+    // Without Close the part being written is discarded.
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -86,30 +98,49 @@ public:
     bool Open(const std::string& path, const WaveFormat& format);
     // Goes on with the file a writer of this format completed at `path`: what follows is added
     // after its audio. False (and nothing touched) when there is no such file, or another
-    // recorder is at work on it.
-    bool OpenToAppend(const std::string& path, const WaveFormat& format);
+    // program holds it. Further parts go beside `partsBeside` (default: `path`).
+    bool OpenToAppend(const std::string& path, const WaveFormat& format, const std::string& partsBeside = {});
+    // Goes on with a recording of this run that went into `recorded`: appended to it when it can
+    // be, else (another format now, or the file held or gone) into the next free numbered file
+    // beside `named`, never over the earlier part; the notice says why and where.
+    bool Continue(const std::string& recorded, const std::string& named, const WaveFormat& format);
+    // True when the bytes are kept; false when they are lost (the disk refuses them; the notice
+    // says so once, and again when the recording goes on).
     bool Write(const void* data, std::uint32_t bytes);
-    // Completes the header and puts the file in place. False when any step failed.
+    // Completes the header and puts the file in place. False when any step failed or any audio
+    // of this recording was lost.
     bool Close();
-    // The file this recording becomes: the one named, the end of its links, or where it went
-    // instead because that one was in use.
+    // The file this recording goes into now: the one named, the end of its links, or where it
+    // went instead because that one was in use, or its latest part.
     const std::string& Path() const { return path_; }
-    // What the last Open has to tell the user (another recorder, a recording kept aside), in
-    // sentences a message box shows as they are; empty when there was nothing to say.
+    // What there was to tell the user since Open (another recorder, a recording kept aside, a
+    // file completed early and where the recording goes on), in sentences a message box shows
+    // as they are; empty when there was nothing to say.
     const std::string& Notice() const { return notice_; }
+    // The notice, which then starts afresh.
+    std::string TakeNotice();
 
 private:
+    bool Start(const std::string& target, int fd, std::uint32_t dataBytes);
+    bool StartNextPart(const void* first, std::uint32_t bytes);
+    bool FinishPart();
+    void KeepWhatReachedTheDisk(int error);
+    void Tell(const std::string& text);
     bool UpdateSizes();
-    bool Start(const std::string& target, int fd, const WaveFormat& format);
+    std::string Seconds(std::uint64_t bytes) const;
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;                   // the part being written; -1 between parts or when closed
+    bool open_ = false;             // from Open to Close
+    std::string base_;              // numbered parts go beside this file
     std::string path_;
     std::string tempPath_;
     std::string notice_;
     WaveFormat format_{};
+    std::uint64_t maxData_;
     std::uint32_t dataBytes_ = 0;
     std::uint32_t headerBytes_ = 0;  // the data size the header on disk gives
-    bool failed_ = false;
+    bool lost_ = false;              // audio of this recording was lost
+    std::uint64_t lostSince_ = 0;    // bytes lost since the last part was kept
 };
 
 } // namespace plat::audio

@@ -117,6 +117,7 @@ struct FaultCase {
     const char* instructionBytes;       // bytes of the ">>" instruction; nullptr: not checked
     std::vector<std::string> chain;     // consecutive names in the call stack
     int extraThreads;                   // threads of the fixture besides the main thread and workers
+    int signal;                         // the program ends as this signal would end it
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
@@ -133,7 +134,7 @@ TEST_P(FaultTable, LeavesAReportThatTellsWhatHappened) {
     }
     const ChildRun run = RunFixture(home, c.fault, kWorkers);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 128 + c.signal) << run.output;
 
     // The message names the report; no worker ran on once the threads were stopped.
     EXPECT_NE(run.output.find("The debug log has been written to\r\n\r\n" + home.Report()), std::string::npos);
@@ -226,19 +227,19 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTable,
     testing::Values(
         FaultCase{"write-null", "EXCEPTION_ACCESS_VIOLATION Continuable", "Params: 0x1 0x0", "crash_fixture",
-                  "FaultWriteNull", "c70001000000", kChain, 0},
+                  "FaultWriteNull", "c70001000000", kChain, 0, SIGSEGV},
         FaultCase{"read-near-null", "EXCEPTION_ACCESS_VIOLATION Continuable", "Params: 0x0 0x10", "crash_fixture",
-                  "FaultReadNearNull", "8b042510000000", kChain, 0},
+                  "FaultReadNearNull", "8b042510000000", kChain, 0, SIGSEGV},
         FaultCase{"divide-by-zero", "EXCEPTION_INT_DIVIDE_BY_ZERO Continuable", nullptr, "crash_fixture",
-                  "FaultDivideByZero", "f7f1", kChain, 0},
+                  "FaultDivideByZero", "f7f1", kChain, 0, SIGFPE},
         FaultCase{"undefined-instruction", "EXCEPTION_ILLEGAL_INSTRUCTION Continuable", nullptr, "crash_fixture",
-                  "FaultUndefinedInstruction", "0f0b", kChain, 0},
+                  "FaultUndefinedInstruction", "0f0b", kChain, 0, SIGILL},
         FaultCase{"breakpoint", "EXCEPTION_BREAKPOINT Continuable", nullptr, "crash_fixture", "FaultBreakpoint", "cc",
-                  kChain, 0},
+                  kChain, 0, SIGTRAP},
         FaultCase{"stack-overflow", "EXCEPTION_STACK_OVERFLOW Continuable", nullptr, "crash_fixture", "FaultRecurse",
-                  nullptr, {"FaultRecurse", "FaultRecurse", "FaultRecurse"}, 1},
+                  nullptr, {"FaultRecurse", "FaultRecurse", "FaultRecurse"}, 1, SIGSEGV},
         FaultCase{"uncaught-exception", "1073741845 Non continuable", nullptr, "libc.so.6", nullptr,
-                  nullptr, kChain, 0}),
+                  nullptr, kChain, 0, SIGABRT}),
     [](const testing::TestParamInfo<FaultCase>& info) {
         std::string name = info.param.fault;
         for (char& ch : name)
@@ -250,7 +251,7 @@ TEST(FaultReport, WithoutTheFolderNoReportIsWrittenButTheMessageNamesIt) {
     TempHome home(false);
     const ChildRun run = RunFixture(home, "write-null", 0);
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGSEGV);
     EXPECT_NE(run.output.find(home.Report()), std::string::npos) << run.output;
     struct stat info{};
     EXPECT_NE(stat(home.Folder().c_str(), &info), 0) << "the report folder must not be created";
@@ -313,7 +314,7 @@ TEST(FaultReport, WhatStandsWhereTheReportGoesNeitherHoldsTheProgramNorTakesTheR
         if (!status) child.Kill();
         ASSERT_TRUE(status) << "the crashing program was held";
         const std::string output = lxq_test::ReadAll(child.Output());
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << output;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << output;
 
         std::ifstream letter(users);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(letter), {}), "the user's own");
@@ -337,7 +338,7 @@ TEST(FaultReport, WithoutAContextTheReportHasNoRegistersOrStack) {
     TempHome home(true);
     const ChildRun run = RunFixture(home, "create-report-without-context", 1);
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGABRT) << "a report the program asked for ends it as an abort";
     const std::vector<std::string> lines = ReadLines(home.Report());
     const std::size_t code = FindLine(lines, "EXCEPTION_BREAKPOINT Continuable");
     ASSERT_NE(code, std::string::npos);

@@ -1,0 +1,275 @@
+// A recording when the world is not kind: a disk that refuses writes, a file at the largest size
+// a WAV file has, a format change or a file another program holds when the recording goes on, and
+// many recorders of one file starting together. Nothing that reached the disk is lost, nothing is
+// recorded over, and every part is told.
+
+#include "platform/audio/WavFile.h"
+
+#include "tests/platform/audio/AudioTestKit.h"
+#include "tests/platform/sys/SaveTargets.h"
+
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace plat::audio;
+using namespace plat::audio::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kBlock = 320;  // 20 ms of 16-bit mono at 8 kHz
+
+// Sample k of the recording is k: which samples a file keeps shows what was lost or doubled.
+std::vector<std::int16_t> Counting(std::size_t from, std::size_t count) {
+    std::vector<std::int16_t> v(count);
+    for (std::size_t i = 0; i < count; ++i) v[i] = static_cast<std::int16_t>(from + i);
+    return v;
+}
+
+// The process's file size limit, as a disk that takes no more: a write past it is cut short and
+// the next fails with EFBIG (the signal it would send is ignored meanwhile).
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    void Set(rlim_t bytes) {
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+std::vector<std::string> Entries(const AudioFolder& folder, const std::string& except = "debug.txt") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder.File("")).parent_path()))
+        if (entry.path().filename() != except) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file whose header says how much it holds, and holds exactly that.
+::testing::AssertionResult WholeWav(const std::string& path) {
+    WavReader reader;
+    if (!reader.Open(path)) return ::testing::AssertionFailure() << path << ": " << reader.Error();
+    const auto size = fs::file_size(path);
+    if (size != sizeof(WavFileHeader) + reader.DataBytes())
+        return ::testing::AssertionFailure() << path << " holds " << size << " bytes, its header says " << reader.DataBytes() << " of data";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RecordingParts, AWriteTheDiskRefusesKeepsWhatReachedItAndTheRecordingGoesOnWhenItTakesMore) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    const std::string rec = folder.File("rec.wav");
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(rec, format));
+    std::size_t block = 0;
+    const auto write = [&] {
+        const auto samples = Counting(block++ * kBlock / 2, kBlock / 2);
+        return writer.Write(samples.data(), kBlock);
+    };
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(write());
+    {
+        FileSizeLimit disk;
+        // The disk fills part way through a block (and a sample): the block is cut short.
+        disk.Set(sizeof(WavFileHeader) + 50 * kBlock + 3 * kBlock + 41);
+        int refusedAt = -1;
+        for (int i = 0; i < 10 && refusedAt < 0; ++i)
+            if (!write()) refusedAt = static_cast<int>(block - 1);
+        ASSERT_EQ(refusedAt, 53);
+        const std::string toldAtTheFill = writer.TakeNotice();
+        EXPECT_EQ(toldAtTheFill, rec + " takes no more of the recording (File too large): it is kept with the 1.0 s that reached the disk.\n"
+                                 "The recording goes on in the next free " + folder.File("rec-<n>.wav") + " as soon as the disk takes more.");
+        EXPECT_NE(debug.Take().find(toldAtTheFill), std::string::npos);
+        // What reached the disk, in whole samples, is a file that plays.
+        EXPECT_TRUE(WholeWav(rec));
+        EXPECT_EQ(ReadWav(rec), Counting(0, (53 * kBlock + 40) / 2));
+
+        // Full for two seconds: nothing is kept, nothing half-made is left.
+        disk.Set(0);
+        for (int i = 0; i < 100; ++i) EXPECT_FALSE(write());
+        EXPECT_EQ(Entries(folder), std::vector<std::string>{"rec.wav"});
+        EXPECT_EQ(writer.TakeNotice(), "");
+    }
+    // Room again: the next write goes on in the next free file, and says what was lost.
+    const std::size_t resumedAt = block;
+    ASSERT_TRUE(write());
+    EXPECT_EQ(writer.Path(), folder.File("rec-2.wav"));
+    EXPECT_EQ(writer.TakeNotice(), "The recording goes on in " + folder.File("rec-2.wav") + "; 2.0 s were lost meanwhile.");
+    for (int i = 0; i < 49; ++i) ASSERT_TRUE(write());
+    EXPECT_FALSE(writer.Close()) << "audio was lost";
+    EXPECT_TRUE(WholeWav(folder.File("rec-2.wav")));
+    EXPECT_EQ(ReadWav(folder.File("rec-2.wav")), Counting(resumedAt * kBlock / 2, 50 * kBlock / 2));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"rec-2.wav", "rec.wav"}));
+}
+
+TEST(RecordingParts, AFileAtTheLargestSizeIsCompletedAndTheRecordingGoesOnInTheNextFile) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    const std::string rec = folder.File("rec.wav");
+    // A file a user already has at the first numbered name is passed over, not recorded over.
+    WriteWav(folder.File("rec-2.wav"), format, Ramp(10));
+    // The largest size, as a file system's size limit, brought down to a test's scale.
+    WavWriter writer(16001);
+    ASSERT_TRUE(writer.Open(rec, format));
+    const auto samples = Counting(0, 20000);  // two and a half files
+    for (std::size_t at = 0; at < samples.size(); at += kBlock / 2) ASSERT_TRUE(writer.Write(&samples[at], kBlock));
+    EXPECT_EQ(writer.TakeNotice(),
+              rec + " holds as much as a WAV file can (1.0 s).\nThe recording goes on in " + folder.File("rec-3.wav") + ".\n" +
+              folder.File("rec-3.wav") + " holds as much as a WAV file can (1.0 s).\nThe recording goes on in " + folder.File("rec-4.wav") + ".");
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadWav(rec), Counting(0, 8000));
+    EXPECT_EQ(ReadWav(folder.File("rec-3.wav")), Counting(8000, 8000));
+    EXPECT_EQ(ReadWav(folder.File("rec-4.wav")), Counting(16000, 4000));
+    EXPECT_EQ(ReadWav(folder.File("rec-2.wav")), Ramp(10));
+    for (const char* part : {"rec.wav", "rec-3.wav", "rec-4.wav"}) EXPECT_TRUE(WholeWav(folder.File(part)));
+    // The real limit: the sizes of a full file still fit their 32-bit fields.
+    EXPECT_EQ(WavWriter::kMaxDataBytes + sizeof(WavFileHeader), 0xFFFFFFFFull);
+}
+
+// A recording that goes on (a device opened again after a sleep) adds to its file when it can;
+// when the format changed or another program holds the file it goes on beside it, never over it.
+TEST(RecordingParts, ARecordingThatGoesOnNeverRecordsOverItsEarlierPart) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto before = MakePcmFormat(1, 16, 8000), other = MakePcmFormat(1, 16, 11025);
+    const std::string rec = folder.File("rec.wav");
+    WriteWav(rec, before, Counting(0, 100));
+    {
+        WavWriter same;
+        ASSERT_TRUE(same.Continue(rec, rec, before));
+        EXPECT_EQ(same.Path(), rec);
+        EXPECT_EQ(same.Notice(), "");
+        const auto more = Counting(100, 50);
+        ASSERT_TRUE(same.Write(more.data(), 100));
+        ASSERT_TRUE(same.Close());
+        EXPECT_EQ(ReadWav(rec), Counting(0, 150));
+    }
+    const struct {
+        const char* what;
+        WaveFormat format;
+        bool held;
+        std::string why;
+        std::string part;
+    } cases[] = {
+        {"the format changed", other, false,
+         rec + " is kept as it is: the sound now comes as 11025 Hz, 16-bit, 1 channel, not as it holds it.", "rec-2.wav"},
+        {"another program holds it", before, true, rec + " cannot be added to now (another program holds it); it is kept as it is.",
+         "rec-3.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int holder = ::open(rec.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (c.held) {
+            ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+        }
+        WavWriter next;
+        ASSERT_TRUE(next.Continue(rec, rec, c.format));
+        EXPECT_EQ(next.Path(), folder.File(c.part));
+        EXPECT_EQ(next.Notice(), c.why + "\nThe recording goes on in " + folder.File(c.part) + ".");
+        EXPECT_NE(debug.Take().find(next.Notice()), std::string::npos);
+        const auto more = Counting(500, 60);
+        ASSERT_TRUE(next.Write(more.data(), 120));
+        ASSERT_TRUE(next.Close());
+        ::close(holder);
+        EXPECT_EQ(ReadWav(rec), Counting(0, 150)) << "the earlier part as it was";
+        WaveFormat kept{};
+        EXPECT_EQ(ReadWav(folder.File(c.part), &kept), more);
+        EXPECT_EQ(kept.samplesPerSec, c.format.samplesPerSec);
+    }
+}
+
+// Recorders of one file started at once, in threads and in processes: each claims its name with
+// its lock, so none takes another's live recording for an ended run's, every close succeeds and
+// each file holds one recorder's audio.
+TEST(RecordingParts, RecordersOfOneFileStartedTogetherEachKeepTheirOwnFile) {
+    constexpr int kProcesses = 6, kThreads = 6, kRounds = 15;
+    const auto format = MakePcmFormat(1, 16, 8000);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        AudioFolder folder;
+        const std::string rec = folder.File("rec.wav");
+        int go[2], opened[2], finish[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(opened), 0);
+        ASSERT_EQ(::pipe(finish), 0);
+        // Each records samples of its own number, opens at the word, and closes once all opened.
+        const auto record = [&](int id) {
+            char c;
+            if (::read(go[0], &c, 1) != 0) return false;
+            WavWriter writer;
+            const bool open = writer.Open(rec, format);
+            const std::vector<std::int16_t> samples(400, static_cast<std::int16_t>(id));
+            const bool written = open && writer.Write(samples.data(), 800);
+            (void)!::write(opened[1], "o", 1);
+            if (::read(finish[0], &c, 1) != 0) return false;
+            return written && writer.Close();
+        };
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                ::close(finish[1]);
+                _exit(record(100 + p) ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        std::vector<std::thread> threads;
+        std::vector<char> closed(kThreads, 0);
+        for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { closed[t] = record(200 + t) ? 1 : 0; });
+        ::close(go[1]);
+        for (int n = 0; n < kProcesses + kThreads; ++n) {
+            char c;
+            ASSERT_EQ(::read(opened[0], &c, 1), 1);
+        }
+        ::close(finish[1]);
+        for (auto& t : threads) t.join();
+        for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(closed[t]) << "thread " << t;
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "process " << child;
+        }
+        for (const int fd : {go[0], opened[0], opened[1], finish[0]}) ::close(fd);
+
+        std::set<int> recorders;
+        const auto names = Entries(folder, "");
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(kProcesses + kThreads));
+        for (const auto& name : names) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".unfinished"), std::string::npos) << name;
+            const auto samples = ReadWav(folder.File(name));
+            ASSERT_EQ(samples.size(), 400u) << name;
+            EXPECT_EQ(std::count(samples.begin(), samples.end(), samples[0]), 400) << name << " holds one recorder's audio";
+            EXPECT_TRUE(recorders.insert(samples[0]).second) << name << " repeats recorder " << samples[0];
+        }
+    }
+}
+
+} // namespace
