@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <istream>
 
 #include "app/controls/GraphFileFormat.h"
 #include "app/controls/TmyFreqGraph2.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/MessageBox.h"
+#include "platform/sys/PlainFileInput.h"
 
 namespace lxq {
 
@@ -96,8 +96,10 @@ int TmyFreqGraph2::SaveToFile(const std::string& fileName,
 }
 
 int TmyFreqGraph2::LoadFromFile(const std::string& fileName, std::uint8_t (&callerBlock)[32]) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return 0;
+    // Only a plain file is read: a named pipe or a device at the name neither holds the panel nor
+    // feeds it without end.
+    plat::sys::PlainFileInput in(fileName);
+    if (!in.IsOpen()) return 0;
     LoadedGraph g;
     if (!ReadGraphFile(in, g)) return 0;
     std::memcpy(callerBlock, g.header.callerBlock, sizeof callerBlock);

@@ -13,12 +13,14 @@
 #include "crashreport/sys/MemoryMap.h"
 #include "crashreport/sys/ProcessPaths.h"
 #include "crashreport/text/TmyStringList.h"
+#include "platform/sys/DebugOutput.h"
 #include "platform/win/CursorApi.h"
 #include "platform/win/Styles.h"
 #include "platform/win/SysColors.h"
 #include "platform/win/WindowApi.h"
 
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,7 +127,14 @@ void TmyApplication::OpenLog() {
         Trace(0, "File not opened, err=%d", errno);
         return;
     }
-    log_ = new TmyFile(path.Text(), O_WRONLY | O_CREAT | O_TRUNC);
+    // Started afresh only in a plain file (the save rule of the program's own logs): what else
+    // stands at the name is neither opened nor waited on, and the reason goes to the debug output.
+    std::string why;
+    if (!plat::sys::StartLogFile(path.Text(), &why)) {
+        DebugOutput::Write((why + "\r\n").c_str());
+        return;
+    }
+    log_ = new TmyFile(path.Text(), O_WRONLY | O_APPEND);
     if (log_->IsOpen()) {
         TraceSink::SetLogFile(log_);
     } else {

@@ -12,8 +12,24 @@ namespace errvane {
 TmyFile::TmyFile(const char* path, int openFlags, unsigned mode) {
     RegisterType(kTypeFile);
     if ((openFlags & O_ACCMODE) == O_RDONLY) openFlags &= ~(O_CREAT | O_TRUNC);
-    fd_ = open(path, openFlags | O_CLOEXEC, mode);
-    if (fd_ < 0) Trace(0, "File not opened, err=%d", errno);
+    // Opened without waiting (a named pipe with nobody at its other end would hold the program),
+    // and kept only when it is what a file of this kind can be: a plain file, or a block device to
+    // read. A named pipe, a character device or a folder is let go unread and unwritten.
+    fd_ = open(path, openFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd_ < 0) {
+        Trace(0, "File not opened, err=%d", errno);
+        return;
+    }
+    struct stat info{};
+    const bool known = fstat(fd_, &info) == 0;
+    const bool writing = (openFlags & O_ACCMODE) != O_RDONLY;
+    if (!known || !(S_ISREG(info.st_mode) || (!writing && S_ISBLK(info.st_mode)))) {
+        close(fd_);
+        fd_ = -1;
+        Trace(0, "File not opened, not a plain file");
+        return;
+    }
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 TmyFile::~TmyFile() {

@@ -7,7 +7,8 @@
 namespace errvane {
 
 // A file opened with open(2) flags. Asking to create without write access opens an existing
-// file only. A failed open leaves no descriptor and writes a trace line.
+// file only. Only a plain file (or, to read, a block device) is opened, and the open never waits on
+// what stands at the name. A failed open leaves no descriptor and writes a trace line.
 class TmyFile : public TmyObject {
 public:
     TmyFile(const char* path, int openFlags, unsigned mode = 0644);

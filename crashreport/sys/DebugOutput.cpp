@@ -29,7 +29,9 @@ void DebugOutput::Write(const char* text, std::size_t length) {
     // The program's debug output goes to the file the environment names, when it names one; this
     // library's lines (traces, the profiler's report at exit) belong there too.
     const char* path = std::getenv("LXQ745_DEBUG_OUTPUT");
-    const int fd = (path && *path) ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+    // Never waiting on what stands at the name: a named pipe nobody reads refuses the open at once
+    // (the line goes to standard error), one that is full takes what it can.
+    const int fd = (path && *path) ? open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644) : -1;
     WriteAll(fd >= 0 ? fd : STDERR_FILENO, text, length);
     if (fd >= 0) close(fd);
     errno = saved;

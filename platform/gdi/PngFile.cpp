@@ -8,6 +8,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace plat::gdi {
@@ -49,24 +51,17 @@ bool WritePng(const Bitmap& bitmap, std::FILE* file) {
 
 bool SavePng(const Bitmap& bitmap, const std::string& path) {
     if (bitmap.IsEmpty()) return false;
-    // Only a plain file is replaced, the one at the end of the name's links.
-    const sys::ReplaceTarget target = sys::TargetToReplace(path);
-    if (!target.refusal.empty()) {
-        sys::OutputDebugText(target.refusal);
-        return false;
-    }
-    const std::string temp = target.path + ".tmp";
-    ::unlink(temp.c_str());
-    std::FILE* file = std::fopen(temp.c_str(), "wbx");
-    if (!file) return false;
-    bool ok = WritePng(bitmap, file);
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), target.path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // Made whole in memory, then saved by the one save rule: a temporary of this save's own
+    // beside the file, renamed over it; only a plain file is replaced, and a refusal is told.
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&bytes, &size);
+    if (memory == nullptr) return false;
+    const bool encoded = WritePng(bitmap, memory);
+    const bool closed = std::fclose(memory) == 0;
+    const bool saved = encoded && closed && sys::WriteFileAtomically(path, std::string_view(bytes, size));
+    std::free(bytes);
+    return saved;
 }
 
 } // namespace plat::gdi

@@ -334,6 +334,43 @@ TEST(FaultReport, WhatStandsWhereTheReportGoesNeitherHoldsTheProgramNorTakesTheR
     }
 }
 
+// A named pipe that nobody reads as the program's debug output, or at the log that /ll keeps, holds
+// the crashing program up neither at its start nor in its report: it ends within seconds, with
+// its report, and the pipe is left as it was.
+TEST(FaultReport, ANamedPipeAsTheDebugOutputOrTheLogHoldsNothingUp) {
+    const struct {
+        const char* name;
+        bool debugOutput;  // else the log
+    } cases[] = {{"the debug output", true}, {"the log", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home(true);
+        const std::string pipe = c.debugOutput ? home.Path() + "/debug.pipe" : home.Folder() + "/crash_fixture.log";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        lxq_test::ChildSetup setup;
+        setup.args = {CRASH_FIXTURE_PATH, "write-null", "1", "/ll"};
+        setup.environment = {"HOME=" + home.Path(), "XDG_DOCUMENTS_DIR", "DISPLAY"};
+        if (c.debugOutput) setup.environment.push_back("LXQ745_DEBUG_OUTPUT=" + pipe);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setup.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                    ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
+        setup.errorsToOutput = true;
+        lxq_test::ChildProgram child(std::move(setup));
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<int> status;
+        while (!(status = child.Ended()) && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+            usleep(20000);
+        if (!status) child.Kill();
+        ASSERT_TRUE(status) << "the crashing program was held";
+        const std::string output = lxq_test::ReadAll(child.Output());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << output;
+        EXPECT_NE(output.find("The debug log has been written to\r\n\r\n" + home.Report()), std::string::npos) << output;
+        EXPECT_GT(ReadLines(home.Report()).size(), 20u);
+        struct stat info{};
+        EXPECT_TRUE(lstat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << "the pipe is left as it was";
+    }
+}
+
 TEST(FaultReport, WithoutAContextTheReportHasNoRegistersOrStack) {
     TempHome home(true);
     const ChildRun run = RunFixture(home, "create-report-without-context", 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/controls/TmyFreqGraph2.h"
@@ -295,6 +298,36 @@ TEST_F(FreqGraphFileTest, FilesThatAreNoGraphsAreRefusedOnTheirHeader) {
         }
         EXPECT_EQ(graph_->Stop(), 500);
         EXPECT_EQ(graph_->GetLinesCount(), 1);
+    }
+}
+
+// A named pipe at the file's name, with nobody writing, or with a writer that sends a graph's
+// header and stalls, is no graph: refused at once, without waiting on it.
+TEST_F(FreqGraphFileTest, ANamedPipeIsRefusedWithoutWaitingOnIt) {
+    graph_->SetRange(1'000, 2'000, 100);
+    AddScopeLines();
+    const fs::path good = dir_ / "good.q7s";
+    ASSERT_EQ(graph_->SaveToFile(good.string(), block_), 1);
+    const std::vector<char> header = ReadAll(good);
+    for (const bool stalledWriter : {false, true}) {
+        SCOPED_TRACE(stalledWriter ? "a writer that stalls after the header" : "nobody writing");
+        const fs::path pipe = dir_ / "pipe.q7s";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        int reader = -1, writer = -1;
+        if (stalledWriter) {
+            reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::write(writer, header.data(), 82), 82);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        std::uint8_t back[32] = {};
+        EXPECT_EQ(graph_->LoadFromFile(pipe.string(), back), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(graph_->Stop(), 2'000) << "the graph as it was";
+        if (writer >= 0) ::close(writer);
+        if (reader >= 0) ::close(reader);
+        fs::remove(pipe);
     }
 }
 

@@ -14,7 +14,11 @@
 #include "tests/platform/sys/SaveTargets.h"
 #include "tests/platform/sys/TempFolder.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <thread>
 
 #include <chrono>
 #include <filesystem>
@@ -74,6 +78,134 @@ TEST(SaveTargets, EverySaveReplacesOnlyAPlainFileAndSaysWhyItLeftAnythingElse) {
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
             fs::remove_all(path);
             fs::remove_all(dir.File("ends"));
+        }
+    }
+}
+
+// Every writer, meeting the faults of a disk and of other writers: a disk that takes no more (a
+// file size limit: real short writes, then EFBIG) and a second writer of the same file starting
+// at the same moment. A whole-file save keeps the old file whole and says so; a recording keeps
+// what reached the disk, as a file that plays; two writers at once never make a mixed file.
+namespace faults {
+
+enum class OnAFullDisk { KeepsTheOldFile, KeepsWhatReachedTheDisk };
+
+struct Writer {
+    const char* name;
+    OnAFullDisk full;
+    std::function<bool(const std::string& path, const std::string& content)> save;
+    std::function<std::string(const std::string& path)> read;  // the content as the writer saved it
+};
+
+std::string ReadRecording(const std::string& path) {
+    audio::WavReader reader;
+    if (!reader.Open(path)) return {};
+    std::string bytes(reader.DataBytes(), '\0');
+    bytes.resize(reader.Read(bytes.data(), reader.DataBytes()));
+    return bytes;
+}
+
+const Writer kWriters[] = {
+    {"whole file", OnAFullDisk::KeepsTheOldFile, [](const std::string& p, const std::string& c) { return WriteFileAtomically(p, c); },
+     [](const std::string& p) { return PlacedTarget::Slurp(p); }},
+    {"profile file", OnAFullDisk::KeepsTheOldFile, [](const std::string& p, const std::string& c) { return ProfileFile(p).WriteString("S", "k", c); },
+     [](const std::string& p) { return ProfileFile(p).ReadString("S", "k").value_or("(none)"); }},
+    {"settings store", OnAFullDisk::KeepsTheOldFile,
+     [](const std::string& p, const std::string& c) { return SettingsStore(p).WriteString("Software\\KVR", "k", c); },
+     [](const std::string& p) { return SettingsStore(p).ReadString("Software\\KVR", "k").value_or("(none)"); }},
+    {"recording", OnAFullDisk::KeepsWhatReachedTheDisk,
+     [](const std::string& p, const std::string& c) {
+         audio::WavWriter writer;
+         return writer.Open(p, audio::MakePcmFormat(1, 16, 8000)) && writer.Write(c.data(), static_cast<std::uint32_t>(c.size())) &&
+                writer.Close();
+     },
+     ReadRecording},
+};
+
+// What a writer saves: even-sized (whole samples), different for each writer and each call.
+std::string Content(char tag, std::size_t bytes) { return std::string(bytes, tag); }
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = nullptr;
+};
+
+void ExpectNoTemporaries(const testing::TempFolder& dir) {
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+const struct Fault {
+    const char* name;
+    std::function<void(const Writer&, testing::TempFolder&, CapturedDebugOutput&)> meet;
+} kFaults[] = {
+    {"a disk that takes no more",
+     [](const Writer& w, testing::TempFolder& dir, CapturedDebugOutput& debug) {
+         const std::string path = dir.File("file");
+         ASSERT_TRUE(w.save(path, Content('a', 64)));
+         debug.Take();
+         bool saved = true;
+         {
+             const FileSizeLimit disk(4096);
+             saved = w.save(path, Content('b', 16384));
+         }
+         EXPECT_FALSE(saved);
+         const std::string said = debug.Take();
+         EXPECT_NE(said.find(path), std::string::npos) << said;
+         if (w.full == OnAFullDisk::KeepsTheOldFile) {
+             EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+             EXPECT_EQ(w.read(path), Content('a', 64));
+         } else {
+             EXPECT_NE(said.find("that reached the disk"), std::string::npos) << said;
+             const std::string kept = w.read(path);
+             EXPECT_EQ(kept, Content('b', 4096 - sizeof(audio::WavFileHeader)));
+         }
+         ExpectNoTemporaries(dir);
+     }},
+    {"two writers starting together",
+     [](const Writer& w, testing::TempFolder& dir, CapturedDebugOutput&) {
+         for (int round = 0; round < 20; ++round) {
+             const std::string path = dir.File("file" + std::to_string(round));
+             bool saved[2] = {};
+             std::thread other([&] { saved[1] = w.save(path, Content('y', 2048)); });
+             saved[0] = w.save(path, Content('x', 2048));
+             other.join();
+             EXPECT_TRUE(saved[0] && saved[1]);
+             const std::string now = w.read(path);
+             EXPECT_TRUE(now == Content('x', 2048) || now == Content('y', 2048)) << "one writer's whole content";
+             if (w.full == OnAFullDisk::KeepsWhatReachedTheDisk) {
+                 // A recording is not replaced by one made at the same moment: it goes beside it.
+                 const std::string beside = w.read(dir.File("file" + std::to_string(round) + "-2.wav"));
+                 EXPECT_TRUE(beside.empty() || (beside != now && (beside == Content('x', 2048) || beside == Content('y', 2048))));
+             }
+         }
+         ExpectNoTemporaries(dir);
+     }},
+};
+
+} // namespace faults
+
+TEST(SaveTargets, EveryWriterMeetsAFullDiskAndAnotherWriterWithoutLosingAFileWhole) {
+    for (const faults::Writer& writer : faults::kWriters) {
+        for (const faults::Fault& fault : faults::kFaults) {
+            SCOPED_TRACE(std::string(writer.name) + " meets " + fault.name);
+            testing::TempFolder dir;
+            CapturedDebugOutput debug(dir.File("debug.txt"));
+            fault.meet(writer, dir, debug);
         }
     }
 }
