@@ -46,7 +46,11 @@ RadioLibrary::RadioLibrary(Options options)
     // Asked before the table is locked: a host that does not answer must not hold up every
     // other process that loads the library.
     const std::vector<std::string> present = devices_->List();
-    std::unique_lock lock(exclusion_);
+    std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+    if (!lock.owns_lock()) {
+        plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; no receiver is available");
+        return;
+    }
     bool created = false;
     std::string refusal;
     mapping_ = plat::sys::SharedMemory::OpenOrCreate(kMappingName, sizeof(SharedRadioTable),
@@ -263,12 +267,16 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
     // probe of receivers that answer ends in moments; one that outlasts a request time-out waits
     // on a receiver that does not answer, which is not offered anyway, so the list goes on.
     {
-        auto lock = LockTable();
+        std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+        if (!lock.owns_lock()) return 0;  // its holder is named in the debug output
+        ReclaimAbandonedSlots();
         const bool held = HeldElsewhere(0);
         lock.unlock();
         if (held) WaitForProbe(plat::sys::RequestTimeout());
     }
-    auto lock = LockTable();
+    std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+    if (!lock.owns_lock()) return 0;
+    ReclaimAbandonedSlots();
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);

@@ -1,6 +1,9 @@
 #include "app/forms/SettingsFileUpdate.h"
 
 #include "platform/sys/Clock.h"
+#include "platform/sys/DebugOutput.h"
+
+#include <string>
 
 namespace lxq {
 namespace {
@@ -26,7 +29,13 @@ SettingsFileUpdate::SettingsFileUpdate(std::string path, std::int64_t waitMs)
     if (!mutex_.Valid()) return;
     const std::int64_t end = plat::sys::ActiveClock().NowMs() + waitMs;
     mutexHeld_ = TakeBy(mutex_, end);
-    locked_ = mutexHeld_ && TakeBy(lock_, end);
+    const bool fileHeld = TakeBy(lock_, end);
+    // A lock held past the wait (its holder stopped or stuck) holds the save up no longer: it is
+    // made without, the file replaced whole as always, and the holder is named.
+    if (!mutexHeld_ || !fileHeld)
+        plat::sys::OutputDebugText(path_ + ": its lock is held by " + (fileHeld ? std::string("another program") : lock_.Holder()) +
+                                   " for more than " + std::to_string(waitMs) + " ms; saved without it, the file replaced whole");
+    locked_ = true;
 }
 
 SettingsFileUpdate::~SettingsFileUpdate() { Release(); }

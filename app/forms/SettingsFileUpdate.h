@@ -17,13 +17,14 @@ namespace lxq {
 
 class SettingsFileUpdate {
 public:
-    // Waits for both locks up to `waitMs` milliseconds of the active clock.
+    // Waits for both locks up to `waitMs` milliseconds of the active clock; a lock still held then
+    // is gone without (the debug output names its holder).
     SettingsFileUpdate(std::string path, std::int64_t waitMs);
     ~SettingsFileUpdate();
     SettingsFileUpdate(const SettingsFileUpdate&) = delete;
     SettingsFileUpdate& operator=(const SettingsFileUpdate&) = delete;
 
-    // False when either lock stayed taken: nothing is read or written then.
+    // False when the file's locks cannot be used at all: nothing is read or written then.
     bool Locked() const { return locked_; }
     // The file as it is now, read at the first call; changes stay in memory until Write.
     plat::comp::TIniFile& Ini();

@@ -1,6 +1,7 @@
 #include "platform/sys/FileUpdateLock.h"
 
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/DebugOutput.h"
 
 namespace plat::sys {
 namespace {
@@ -17,7 +18,11 @@ FileUpdateLock::~FileUpdateLock() {
 
 // A lock file refused (before or after a reopen) lets the update go on without it.
 void FileUpdateLock::Lock() {
-    if (!held_) held_ = file_.LockWhileNamed(true) || !file_.Valid();
+    if (held_) return;
+    held_ = file_.LockWhileNamedWithin(kLockWaitBound) || !file_.Valid();
+    if (!held_)
+        OutputDebugText(Path() + " is held by " + Holder() + " for more than " + std::to_string(kLockWaitBound.count()) +
+                        " ms; the file is updated without it, replaced whole");
 }
 
 bool FileUpdateLock::TryLock() {

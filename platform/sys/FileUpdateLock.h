@@ -33,8 +33,13 @@ public:
     // False when the lock file cannot be had (the reason in Refusal() and, once, in the debug
     // output): the update then goes on without it, as one made without a lock always did.
     bool Valid() const { return file_.Valid(); }
-    void Lock();     // waits
+    // Waits at most kLockWaitBound. A lock that stays taken (its holder stopped or stuck) is gone
+    // without: the debug output names the file and the holder, and the update goes on, its file
+    // replaced whole as every save replaces it, so the file is never left half-written.
+    void Lock();
     bool TryLock();  // never waits
+    // Who holds the lock now, for a message.
+    std::string Holder() const { return file_.Holder(); }
     void Unlock();
 
     // For std::lock_guard / std::unique_lock.

@@ -1,9 +1,15 @@
 #include "platform/sys/LockFile.h"
 
+#include "platform/sys/AtomicFile.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/UserRuntimeFolder.h"
 
+#include <sys/sysmacros.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
@@ -92,6 +98,51 @@ bool LockFile::LockWhileNamed(bool wait) {
         Unlock();
         Reopen();
     }
+}
+
+bool LockFile::LockWhileNamedWithin(std::chrono::milliseconds bound) {
+    Clock& clock = ActiveClock();
+    const std::int64_t end = clock.NowMs() + bound.count();
+    // Tried, then tried again after pauses that grow to a twentieth of a second: the kernel has no
+    // flock that gives up after a time.
+    std::int64_t pause = 1;
+    while (!LockWhileNamed(false)) {
+        if (!Valid()) return true;
+        const std::int64_t now = clock.NowMs();
+        if (now >= end) return false;
+        clock.SleepMs(std::min(pause, end - now));
+        pause = std::min<std::int64_t>(pause * 2, 50);
+    }
+    return true;
+}
+
+std::string LockFile::Holder() const {
+    struct stat info{};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return "another process";
+    // The kernel's table of locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; waiters
+    // are listed with "->" and hold nothing.
+    char device[64];
+    std::snprintf(device, sizeof device, " %02x:%02x:%lu ", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long>(info.st_ino));
+    const std::optional<std::string> locks = ReadWholeFile("/proc/locks", std::size_t{4} << 20);
+    if (!locks) return "another process";
+    std::size_t at = 0;
+    while (at < locks->size()) {
+        std::size_t end = locks->find('\n', at);
+        if (end == std::string::npos) end = locks->size();
+        const std::string line = locks->substr(at, end - at);
+        at = end + 1;
+        const auto where = line.find(device);
+        if (where == std::string::npos || line.find("->") != std::string::npos) continue;
+        // The process id stands just before the device.
+        const auto start = line.rfind(' ', where - 1);
+        const std::string pid = line.substr(start + 1, where - start - 1);
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string name = ReadWholeFile("/proc/" + pid + "/comm", 256).value_or("");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+    }
+    return "another process";
 }
 
 void LockFile::LockShared() {

@@ -9,10 +9,16 @@
 // others or not a regular file is refused (not Valid(), with the reason in Refusal() and in the
 // debug output): nobody else can hold a lock the user's programs would wait on.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 namespace plat::sys {
+
+// How long a program waits for a lock that another process holds before it names the holder in its
+// debug output and goes on without it (or fails, where it cannot go on): a program that is
+// stopped or stuck while holding a lock holds up nobody for longer.
+inline constexpr std::chrono::milliseconds kLockWaitBound{5000};
 
 class LockFile {
 public:
@@ -44,6 +50,11 @@ public:
     // last holder removed meanwhile guards nothing, so it is let go and the name's new file is
     // locked instead. False when `wait` is false and the lock is taken (or the file not Valid).
     bool LockWhileNamed(bool wait);
+    // The same, waiting at most `bound` on the active clock; false when the lock stayed taken.
+    bool LockWhileNamedWithin(std::chrono::milliseconds bound);
+    // Who holds the lock of this file now, for a message: "process 1234 (lxq745)", or "another
+    // process" when that cannot be told.
+    std::string Holder() const;
     // Removes the name; holders keep their open file.
     void RemoveName();
     const std::string& Path() const { return path_; }

@@ -1,13 +1,40 @@
 #include "platform/sys/NamedMutex.h"
 
+#include "platform/sys/DebugOutput.h"
+
+#include <string>
+
 namespace plat::sys {
 
 NamedMutex::NamedMutex(std::string_view name) : file_(name) {}
 
 void NamedMutex::Lock() {
     local_.lock();
-    if (depth_ == 0) file_.LockWhileNamed(true);
+    if (depth_ == 0 && !file_.LockWhileNamedWithin(kLockWaitBound)) {
+        SayHeld(kLockWaitBound);
+        file_.LockWhileNamed(true);
+    }
     ++depth_;
+}
+
+bool NamedMutex::LockWithin(std::chrono::milliseconds bound) {
+    // The threads of this process share the bound's clock with the processes.
+    if (!local_.try_lock_for(bound)) {
+        OutputDebugText(file_.Path() + " is held by another thread of this process for more than " +
+                        std::to_string(bound.count()) + " ms");
+        return false;
+    }
+    if (depth_ == 0 && !file_.LockWhileNamedWithin(bound)) {
+        local_.unlock();
+        SayHeld(bound);
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+void NamedMutex::SayHeld(std::chrono::milliseconds waited) {
+    OutputDebugText(file_.Path() + " is held by " + file_.Holder() + " for more than " + std::to_string(waited.count()) + " ms");
 }
 
 bool NamedMutex::TryLock() {

@@ -6,6 +6,7 @@
 
 #include "platform/sys/LockFile.h"
 
+#include <chrono>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -19,8 +20,12 @@ public:
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     bool Valid() const { return file_.Valid(); }
+    // Waits for as long as it takes; a wait past kLockWaitBound names the holder in the debug
+    // output (once), for callers that cannot go on without the mutex.
     void Lock();
     bool TryLock();
+    // Waits at most `bound`; false (the holder named in the debug output) when it stayed taken.
+    bool LockWithin(std::chrono::milliseconds bound);
     void Unlock();
     // Removes the name's file (call while holding the mutex, as its last user).
     void RemoveName() { file_.RemoveName(); }
@@ -28,10 +33,15 @@ public:
     // For std::lock_guard / std::unique_lock.
     void lock() { Lock(); }
     bool try_lock() { return TryLock(); }
+    template <typename Rep, typename Period> bool try_lock_for(const std::chrono::duration<Rep, Period>& bound) {
+        return LockWithin(std::chrono::ceil<std::chrono::milliseconds>(bound));
+    }
     void unlock() { Unlock(); }
 
 private:
-    std::recursive_mutex local_; // orders the threads of this process
+    void SayHeld(std::chrono::milliseconds waited);
+
+    std::recursive_timed_mutex local_; // orders the threads of this process
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)
     LockFile file_;              // orders the processes
 };

@@ -36,6 +36,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Module.h"
 #include "platform/sys/FileUpdateLock.h"
+#include "tests/platform/sys/SaveTargets.h"
 #include "platform/sys/SettingsStore.h"
 #include "tests/app/receiver/plugin/TestPluginState.h"
 #include "platform/win/InputApi.h"
@@ -464,20 +465,25 @@ TEST_F(FrontPanel, TheMemoryFileMenuAsksBeforeItReplacesOrClears) {
     EXPECT_TRUE(form->Memories().empty());
 }
 
-TEST_F(FrontPanel, SettingsWaitAMinuteForAnotherWriterAndThenGiveUp) {
+// A writer that keeps the file's lock (stopped, or stuck) holds the save up no longer than the
+// bound: then the settings are saved without it, the file replaced whole, and the debug output
+// names the lock and its holder.
+TEST_F(FrontPanel, SettingsWaitForAnotherWriterNoLongerThanTheBoundThenAreSavedWithoutIt) {
     StartPanel();
     const std::string ini = form->DataFolder() + "LXQ745.ini";
     std::error_code ignored;
     std::filesystem::remove(ini, ignored);
+    plat::sys::testing::CapturedDebugOutput debug(dir.File("debug.txt"));
     plat::sys::FileUpdateLock held(ini); // another program instance is writing
     held.Lock();
     const std::int64_t before = clock.NowMs();
     form->WriteSettings();
-    EXPECT_GE(clock.NowMs() - before, 60000);
-    EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing written without the file's lock";
+    EXPECT_GE(clock.NowMs() - before, plat::sys::kLockWaitBound.count());
+    EXPECT_LT(clock.NowMs() - before, 2 * plat::sys::kLockWaitBound.count());
+    EXPECT_TRUE(std::filesystem::exists(ini)) << "saved without the file's lock";
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(ini + ": its lock is held by process " + std::to_string(::getpid())), std::string::npos) << said;
     held.Unlock();
-    form->WriteSettings();
-    EXPECT_TRUE(std::filesystem::exists(ini));
 }
 
 TEST_F(FrontPanel, SpreadsheetFilesThatCannotBeUsedAreNamed) {

@@ -1,12 +1,19 @@
 // Named mutex, presence and shared memory across processes: a forked child takes the object and
 // is killed, and the kernel must hand the object on.
 
+#include "platform/sys/Clock.h"
+#include "platform/sys/FileUpdateLock.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/SharedMemory.h"
 #include "platform/sys/SharedPresence.h"
 
+#include "tests/platform/sys/SaveTargets.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
+#include "tests/platform/sys/TempFolder.h"
+
+#include <fstream>
+#include <string>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -41,6 +48,7 @@ public:
         pid_ = -1;
     }
     ~Child() { Kill(); }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -59,6 +67,46 @@ TEST(NamedMutex, HolderDeathReleasesItToTheNextProcess) {
     EXPECT_TRUE(mine.TryLock());
     mine.RemoveName();
     mine.Unlock();
+}
+
+// A lock that another process keeps (stopped, or stuck) holds nobody up past the bound: a bounded
+// wait fails and an update goes on without it, and the debug output names the lock file and the
+// process that holds it. Waited on the fake clock, the bound passes without sleeping.
+TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHolderIsNamed) {
+    test::ScopedChannelNamespace ns("bounded");
+    testing::TempFolder dir;
+    testing::CapturedDebugOutput debug(dir.File("debug.txt"));
+    const std::string file = dir.File("LXQ745.ini");
+    std::ofstream(file) << "[S]\n";
+    Child child([&file] {
+        auto* m = new NamedMutex("Exclusion");  // kept to the child's end
+        m->Lock();
+        auto* l = new FileUpdateLock(file);
+        l->Lock();
+    });
+    FakeClock clock;
+    ScopedClock useClock(clock);
+    const std::string holder = "process " + std::to_string(child.Pid()) + " (";
+
+    NamedMutex mine("Exclusion");
+    const auto started = clock.NowMs();
+    EXPECT_FALSE(mine.LockWithin(kLockWaitBound));
+    EXPECT_GE(clock.NowMs() - started, kLockWaitBound.count());
+    std::string said = debug.Take();
+    EXPECT_NE(said.find(".Exclusion.lock is held by " + holder), std::string::npos) << said;
+
+    FileUpdateLock update(file);
+    update.Lock();  // returns, without the lock
+    said = debug.Take();
+    EXPECT_NE(said.find(file + ".lock is held by " + holder), std::string::npos) << said;
+    EXPECT_NE(said.find("the file is updated without it, replaced whole"), std::string::npos) << said;
+    update.Unlock();
+
+    child.Kill();
+    EXPECT_TRUE(mine.LockWithin(kLockWaitBound)) << "free again";
+    mine.RemoveName();
+    mine.Unlock();
+    EXPECT_TRUE(debug.Take().empty());
 }
 
 TEST(NamedMutex, AWaiterOnARemovedNameTakesTheNewFile) {
