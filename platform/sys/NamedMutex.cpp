@@ -8,6 +8,15 @@ namespace plat::sys {
 
 NamedMutex::NamedMutex(std::string_view name) : file_(name) {}
 
+NamedMutex::~NamedMutex() {
+    // Opening made the file: the last user to go, holding nothing and finding nobody holding it,
+    // takes it with it.
+    if (depth_ == 0 && file_.TryLockExclusive()) {
+        if (file_.StillNamed() && file_.Empty()) file_.RemoveName();
+        file_.Unlock();
+    }
+}
+
 void NamedMutex::Lock() {
     local_.lock();
     if (depth_ == 0 && !file_.LockWhileNamedWithin(kLockWaitBound)) {
@@ -48,7 +57,13 @@ bool NamedMutex::TryLock() {
 }
 
 void NamedMutex::Unlock() {
-    if (--depth_ == 0) file_.Unlock();
+    if (--depth_ == 0) {
+        // The file goes with its last holder: removed while still held, so that whoever opens
+        // the name from now on makes a new file, and whoever waits on this one sees that it lost
+        // its name and takes the new one. So no namespace leaves its lock files behind.
+        if (file_.StillNamed() && file_.Empty()) file_.RemoveName();
+        file_.Unlock();
+    }
     local_.unlock();
 }
 

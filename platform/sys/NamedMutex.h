@@ -1,8 +1,9 @@
 #pragma once
 // A mutex shared by every process that opens the same name. It is recursive for the thread that
 // holds it. When its holder dies the kernel releases it (an abandoned mutex), so the next waiter
-// simply gets it. The last user may remove the name while holding the mutex; a waiter that then
-// gets the lock of the removed file notices and takes the name's new file instead.
+// simply gets it. Its file goes with each holder that lets it go (removed while still held); a
+// waiter that then gets the lock of the removed file notices and takes the name's new file
+// instead, so a lock file stays only while someone holds it or waits.
 
 #include "platform/sys/LockFile.h"
 
@@ -16,6 +17,7 @@ namespace plat::sys {
 class NamedMutex {
 public:
     explicit NamedMutex(std::string_view name);
+    ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
