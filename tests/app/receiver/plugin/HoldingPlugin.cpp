@@ -49,10 +49,12 @@ std::string Folder() {
     return folder ? folder : "";
 }
 std::string File(const char* name) { return Folder() + "/" + name; }
-bool Exists(const char* name) { return ::access(File(name).c_str(), F_OK) == 0; }
+bool Exists(const char* name) { return !Folder().empty() && ::access(File(name).c_str(), F_OK) == 0; }
 
 void Append(const char* name, const std::string& text) {
-    const int fd = ::open(File(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // Without its folder the plug-in keeps no files: never at the root of the file system.
+    if (Folder().empty()) return;
+    const int fd = ::open(File(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return;
     [[maybe_unused]] const auto written = ::write(fd, text.data(), text.size());
     ::close(fd);
