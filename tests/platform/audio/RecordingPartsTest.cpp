@@ -6,6 +6,7 @@
 #include "platform/audio/WavFile.h"
 
 #include "tests/platform/audio/AudioTestKit.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tests/platform/sys/SaveTargets.h"
 
 #include <sys/file.h>
@@ -37,29 +38,7 @@ std::vector<std::int16_t> Counting(std::size_t from, std::size_t count) {
     return v;
 }
 
-// The process's file size limit, as a disk that takes no more: a write past it is cut short and
-// the next fails with EFBIG (the signal it would send is ignored meanwhile).
-class FileSizeLimit {
-public:
-    FileSizeLimit() {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    void Set(rlim_t bytes) {
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    void Lift() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-
-private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
+using plat::sys::testing::FileSizeLimit;
 
 std::vector<std::string> Entries(const AudioFolder& folder, const std::string& except = "debug.txt") {
     std::vector<std::string> names;
@@ -95,7 +74,7 @@ TEST(RecordingParts, AWriteTheDiskRefusesKeepsWhatReachedItAndTheRecordingGoesOn
     {
         FileSizeLimit disk;
         // The disk fills part way through a block (and a sample): the block is cut short.
-        disk.Set(sizeof(WavFileHeader) + 50 * kBlock + 3 * kBlock + 41);
+        ASSERT_TRUE(disk.Set(sizeof(WavFileHeader) + 50 * kBlock + 3 * kBlock + 41));
         int refusedAt = -1;
         for (int i = 0; i < 10 && refusedAt < 0; ++i)
             if (!write()) refusedAt = static_cast<int>(block - 1);
@@ -109,7 +88,7 @@ TEST(RecordingParts, AWriteTheDiskRefusesKeepsWhatReachedItAndTheRecordingGoesOn
         EXPECT_EQ(ReadWav(rec), Counting(0, (53 * kBlock + 40) / 2));
 
         // Full for two seconds: nothing is kept, nothing half-made is left.
-        disk.Set(0);
+        ASSERT_TRUE(disk.Set(0));
         for (int i = 0; i < 100; ++i) EXPECT_FALSE(write());
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"rec.wav"});
         EXPECT_EQ(writer.TakeNotice(), "");

@@ -9,6 +9,7 @@
 #include "platform/win/WindowApi.h"
 
 #include "tests/platform/audio/AudioTestKit.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 #include <atomic>
 #include <cstring>
@@ -237,6 +238,49 @@ TEST_F(WaveDeviceTest, ALoudspeakerThatRecordsElsewhereOrKeepsAnEndedRunsRecordi
         another.Close();
     }
     plat::sys::SetMessageBoxHook(previous);
+}
+
+// A loudspeaker recording onto a disk that fills keeps what reached it and says so in a box named
+// after the device; when the disk takes more again it goes on beside the file, and says where
+// and how much was lost. The sound card plays on all along.
+TEST_F(WaveDeviceTest, ALoudspeakerWhoseDiskFillsKeepsWhatReachedItAndSaysSoInABox) {
+    static std::mutex mutex;
+    static std::vector<std::string> boxes;  // told on the device's thread
+    boxes.clear();
+    const auto previous = plat::sys::SetMessageBoxHook([](std::uint32_t, std::string_view text, std::string_view caption,
+                                                          std::uint32_t) {
+        std::lock_guard lock(mutex);
+        boxes.push_back(std::string(caption) + ": " + std::string(text));
+        return plat::sys::kIdOk;
+    });
+    const std::string out = folder_.File("out.wav"), beside = folder_.File("out-2.wav");
+    {
+        std::unique_ptr<WaveOut> speakers;
+        ASSERT_EQ(WaveOut::Open(speakers, 0, format_, &event_), Result::NoError);
+        Buffers b(4);
+        std::memcpy(b.bytes.data(), input_.data(), 4 * kBlock);
+        plat::sys::testing::FileSizeLimit disk;
+        // Played one at a time; before each, the disk takes: everything, 100 bytes more, nothing,
+        // everything again.
+        const rlim_t room[] = {RLIM_INFINITY, sizeof(WavFileHeader) + kBlock + 100, 0, RLIM_INFINITY};
+        for (std::size_t i = 0; i < b.headers.size(); ++i) {
+            if (room[i] == RLIM_INFINITY) disk.Set(RLIM_INFINITY);
+            else ASSERT_TRUE(disk.Set(room[i]));
+            speakers->Prepare(b.headers[i]);
+            ASSERT_EQ(speakers->Write(b.headers[i]), Result::NoError);
+            WaitDone(event_, b.headers[i]);
+        }
+    }
+    plat::sys::SetMessageBoxHook(previous);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "Speakers: " + out + " takes no more of the recording (File too large): it is kept with the 0.0 s that "
+                         "reached the disk.\nThe recording goes on in the next free " + folder_.File("out-<n>.wav") +
+                         " as soon as the disk takes more.",
+                         "Speakers: The recording goes on in " + beside + "; 0.0 s were lost meanwhile.",
+                     }));
+    EXPECT_EQ(ReadWav(out), std::vector<std::int16_t>(input_.begin(), input_.begin() + (kBlock + 100) / 2));
+    EXPECT_EQ(ReadWav(beside), std::vector<std::int16_t>(input_.begin() + 3 * kBlock / 2, input_.begin() + 4 * kBlock / 2));
 }
 
 TEST_F(WaveDeviceTest, PacedDevicesKeepRealTimeOnTheClock) {

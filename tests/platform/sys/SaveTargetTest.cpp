@@ -11,6 +11,7 @@
 #include "platform/sys/ProfileFile.h"
 #include "platform/sys/SettingsStore.h"
 
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tests/platform/sys/SaveTargets.h"
 #include "tests/platform/sys/TempFolder.h"
 
@@ -125,24 +126,7 @@ const Writer kWriters[] = {
 // What a writer saves: even-sized (whole samples), different for each writer and each call.
 std::string Content(char tag, std::size_t bytes) { return std::string(bytes, tag); }
 
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit before_{};
-    void (*previous_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 void ExpectNoTemporaries(const testing::TempFolder& dir) {
     for (const auto& entry : fs::directory_iterator(dir.Path()))
