@@ -6,15 +6,22 @@
 
 namespace plat::sys {
 
-NamedMutex::NamedMutex(std::string_view name) : file_(name) {}
+NamedMutex::NamedMutex(std::string_view name) : file_(name) {
+    // Opening made the file, which nobody may ever lock: a process that ends without its
+    // destructor (killed, or leaving by _exit) must not leave it behind. The first lock makes it
+    // again.
+    RemoveNameWhenFree();
+}
 
 NamedMutex::~NamedMutex() {
-    // Opening made the file: the last user to go, holding nothing and finding nobody holding it,
-    // takes it with it.
-    if (depth_ == 0 && file_.TryLockExclusive()) {
-        if (file_.StillNamed() && file_.Empty()) file_.RemoveName();
-        file_.Unlock();
-    }
+    // The last user to go, holding nothing and finding nobody holding it, takes the file with it.
+    if (depth_ == 0) RemoveNameWhenFree();
+}
+
+void NamedMutex::RemoveNameWhenFree() {
+    if (!file_.TryLockExclusive()) return;
+    if (file_.StillNamed() && file_.Empty()) file_.RemoveName();
+    file_.Unlock();
 }
 
 void NamedMutex::Lock() {

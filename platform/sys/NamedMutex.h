@@ -42,6 +42,7 @@ public:
 
 private:
     void SayHeld(std::chrono::milliseconds waited);
+    void RemoveNameWhenFree();
 
     std::recursive_timed_mutex local_; // orders the threads of this process
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)

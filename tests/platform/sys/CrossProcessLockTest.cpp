@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -107,6 +108,39 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHol
     mine.RemoveName();
     mine.Unlock();
     EXPECT_TRUE(debug.Take().empty());
+}
+
+// A namespace's lock files go with their last holder: locked and let go, made and never locked,
+// in a process that ends without its destructors (killed) or with them, nothing is left in the
+// user's runtime folder.
+TEST(NamedMutex, ItsFileGoesWithItsLastHolderAndAProcessKilledLeavesNone) {
+    test::ScopedChannelNamespace ns("leftovers");
+    {
+        Child killed([] {
+            auto* m = new NamedMutex("Probe");  // made, never locked, and killed
+            (void)m;
+        });
+    }
+    {
+        Child killedAfterUse([] {
+            auto* m = new NamedMutex("Exclusion");
+            m->Lock();
+            m->Unlock();
+        });
+    }
+    {
+        NamedMutex used("Exclusion"), unused("Probe");
+        used.Lock();
+        used.Lock();  // recursive: the file stays while held
+        used.Unlock();
+        EXPECT_EQ(ns.Leftovers().size(), 1u);
+        used.Unlock();
+        EXPECT_TRUE(used.TryLock());
+        used.Unlock();
+        EXPECT_TRUE(used.LockWithin(kLockWaitBound));
+        used.Unlock();
+    }
+    EXPECT_EQ(ns.Leftovers(), std::vector<std::string>{});
 }
 
 TEST(NamedMutex, AWaiterOnARemovedNameTakesTheNewFile) {
