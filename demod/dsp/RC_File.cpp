@@ -1,77 +1,74 @@
 #include "demod/dsp/RC_File.h"
 
-#include <limits>
+#include "platform/sys/AtomicFile.h"
+#include "platform/sys/DebugOutput.h"
+
+#include <algorithm>
+#include <cstring>
 #include <system_error>
 
 RC_File::RC_File(const std::filesystem::path& path, bool create) : path_(path) {
-    constexpr auto kMode = std::ios::in | std::ios::out | std::ios::binary;
-    stream_.open(path_, kMode);
-    if (stream_.is_open()) {
+    plat::sys::FileRead read = plat::sys::ReadPlainFileWithin(path_.string(), kMaxBytes);
+    if (read.outcome == plat::sys::ReadOutcome::Read) {
+        bytes_ = std::move(read.bytes);
         open_ = existed_ = true;
         return;
     }
     std::error_code error;
-    if (!create || std::filesystem::exists(path_, error)) {
-        return; // present but not openable, or not to be created
+    const bool present = std::filesystem::symlink_status(path_, error).type() != std::filesystem::file_type::not_found;
+    if (present) {
+        // Something that is no plain file to open (or too large) stands at the name: left as it is.
+        const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_.string());
+        plat::sys::OutputDebugText(!target.refusal.empty() ? target.refusal
+                                                            : path_.string() + " cannot be read whole; it is left as it is; not saved");
+        return;
+    }
+    if (!create) {
+        return;
     }
     if (path_.has_parent_path()) {
         std::filesystem::create_directories(path_.parent_path(), error);
     }
-    stream_.clear();
-    stream_.open(path_, kMode | std::ios::trunc);
-    open_ = stream_.is_open();
+    open_ = plat::sys::WriteFileAtomically(path_.string(), {});
 }
 
 std::uint32_t RC_File::ReadAt(std::uint64_t offset, void* buffer, std::uint32_t length) {
-    if (!open_ || buffer == nullptr || length == 0 ||
-        offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
+    if (!open_ || buffer == nullptr || length == 0 || offset >= bytes_.size()) {
         return 0;
     }
-    stream_.clear();
-    if (!stream_.seekg(static_cast<std::streamoff>(offset))) {
-        stream_.clear();
-        return 0;
-    }
-    stream_.read(static_cast<char*>(buffer), length);
-    const auto got = static_cast<std::uint32_t>(stream_.gcount());
-    stream_.clear(); // a short read at the end is not an error of the stream
+    const auto got = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, bytes_.size() - offset));
+    std::memcpy(buffer, bytes_.data() + offset, got);
     return got;
 }
 
 bool RC_File::WriteAt(std::uint64_t offset, const void* data, std::uint32_t length) {
-    if (!open_ || data == nullptr ||
-        offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
+    if (!open_ || data == nullptr || offset > kMaxBytes || length > kMaxBytes - offset) {
         return false;
     }
-    stream_.clear();
-    stream_.seekp(static_cast<std::streamoff>(offset));
-    stream_.write(static_cast<const char*>(data), length);
-    stream_.flush();
-    const bool written = !stream_.fail();
-    stream_.clear();
-    return written;
+    std::string changed = bytes_;
+    if (changed.size() < offset + length) changed.resize(offset + length, '\0');
+    std::memcpy(changed.data() + offset, data, length);
+    return Save(std::move(changed));
 }
 
-std::uint64_t RC_File::Size() {
-    if (!open_) {
-        return 0;
-    }
-    stream_.clear();
-    stream_.seekg(0, std::ios::end);
-    const std::streamoff end = stream_.tellg();
-    stream_.clear();
-    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
-}
+std::uint64_t RC_File::Size() { return open_ ? bytes_.size() : 0; }
 
 bool RC_File::Resize(std::uint64_t size) {
-    if (!open_) {
+    if (!open_ || size > kMaxBytes) {
         return false;
     }
-    stream_.flush();
-    std::error_code error;
-    std::filesystem::resize_file(path_, size, error);
-    stream_.clear();
-    stream_.seekg(0); // drops whatever the stream buffered of the old content
-    stream_.clear();
-    return !error;
+    if (size == bytes_.size()) {
+        return true;
+    }
+    std::string changed = bytes_;
+    changed.resize(size, '\0');
+    return Save(std::move(changed));
+}
+
+bool RC_File::Save(std::string changed) {
+    if (!plat::sys::WriteFileAtomically(path_.string(), changed)) {
+        return false;
+    }
+    bytes_ = std::move(changed);
+    return true;
 }

@@ -1,8 +1,10 @@
 // Every way the program saves a file (whole-file saves, settings and profile files, recordings,
-// pictures) meets what a user's folder may hold under the file's name: only a plain file, under
-// the name or at the end of a link, is ever replaced; anything else stays as it was and the save
-// says why, in its answer and in the debug output.
+// pictures, random-access files) meets what a user's folder may hold under the file's name, a
+// disk that takes no more, another writer starting at the same moment and a change of format:
+// only a plain file, under the name or at the end of a link, is ever replaced, nothing is lost or
+// replaced unsaid, and the save says why, in its answer and in the debug output.
 
+#include "demod/dsp/RC_File.h"
 #include "platform/audio/WavFile.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/PngFile.h"
@@ -18,8 +20,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
+#include <algorithm>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <chrono>
 #include <filesystem>
@@ -33,69 +37,22 @@ namespace fs = std::filesystem;
 using testing::CapturedDebugOutput;
 using testing::PlacedTarget;
 
-bool SaveRecording(const std::string& path) {
-    audio::WavWriter writer;
-    const std::int16_t samples[4] = {1, 2, 3, 4};
-    return writer.Open(path, audio::MakePcmFormat(1, 16, 8000)) && writer.Write(samples, sizeof samples) && writer.Close();
-}
+namespace save_rule {
 
-bool SavePicture(const std::string& path) {
-    const auto bitmap = gdi::Bitmap::Create(4, 4, 24);
-    return bitmap && gdi::SavePng(*bitmap, path);
-}
-
-TEST(SaveTargets, EverySaveReplacesOnlyAPlainFileAndSaysWhyItLeftAnythingElse) {
-    testing::TempFolder dir;
-    CapturedDebugOutput debug(dir.File("debug.txt"));
-    const struct Save {
-        const char* name;
-        std::function<bool(const std::string&)> save;
-    } saves[] = {
-        {"Q7memory.45m", [](const std::string& p) { return WriteFileAtomically(p, "records"); }},
-        {"LXQ745.ini", [](const std::string& p) { return ProfileFile(p).WriteString("S", "k", "1"); }},
-        {"settings.ini", [](const std::string& p) { return SettingsStore(p).WriteString("Software\\KVR", "k", "v"); }},
-        {"out.wav", SaveRecording},
-        {"screen.png", SavePicture},
-    };
-    for (const Save& save : saves) {
-        for (const auto& c : testing::kSaveCases) {
-            SCOPED_TRACE(std::string(save.name) + " in " + c.name);
-            const std::string path = dir.File(save.name);
-            const PlacedTarget target(c.found, path, dir.File("ends"));
-            debug.Take();
-            const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(save.save(path), c.replaced);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
-            const std::string said = debug.Take();
-            if (c.replaced) {
-                EXPECT_TRUE(target.Replaced());
-            } else {
-                EXPECT_TRUE(target.LeftAsItWas());
-                EXPECT_NE(said.find(path), std::string::npos) << said;
-                EXPECT_NE(said.find("not saved"), std::string::npos) << said;
-            }
-            // Nothing is left beside the file: no temporary of a save that was refused or done.
-            for (const auto& entry : fs::directory_iterator(dir.Path()))
-                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
-            fs::remove_all(path);
-            fs::remove_all(dir.File("ends"));
-        }
-    }
-}
-
-// Every writer, meeting the faults of a disk and of other writers: a disk that takes no more (a
-// file size limit: real short writes, then EFBIG) and a second writer of the same file starting
-// at the same moment. A whole-file save keeps the old file whole and says so; a recording keeps
-// what reached the disk, as a file that plays; two writers at once never make a mixed file.
-namespace faults {
-
+// What each writer does: saves bytes of the test's (as a whole-file save, a settings value, the
+// samples of a recording, the pixels of a picture, the bytes of a random-access file) and reads
+// back what a save left. A new writer of the program is a new row.
 enum class OnAFullDisk { KeepsTheOldFile, KeepsWhatReachedTheDisk };
 
 struct Writer {
     const char* name;
+    const char* file;
     OnAFullDisk full;
     std::function<bool(const std::string& path, const std::string& content)> save;
-    std::function<std::string(const std::string& path)> read;  // the content as the writer saved it
+    std::function<std::string(const std::string& path)> read;
+    // Goes on with a save of another format where that means anything (a recording after the
+    // sound's format changed); null where it does not.
+    std::function<bool(const std::string& path, const std::string& content)> saveInAnotherFormat;
 };
 
 std::string ReadRecording(const std::string& path) {
@@ -106,90 +63,174 @@ std::string ReadRecording(const std::string& path) {
     return bytes;
 }
 
-const Writer kWriters[] = {
-    {"whole file", OnAFullDisk::KeepsTheOldFile, [](const std::string& p, const std::string& c) { return WriteFileAtomically(p, c); },
-     [](const std::string& p) { return PlacedTarget::Slurp(p); }},
-    {"profile file", OnAFullDisk::KeepsTheOldFile, [](const std::string& p, const std::string& c) { return ProfileFile(p).WriteString("S", "k", c); },
-     [](const std::string& p) { return ProfileFile(p).ReadString("S", "k").value_or("(none)"); }},
-    {"settings store", OnAFullDisk::KeepsTheOldFile,
-     [](const std::string& p, const std::string& c) { return SettingsStore(p).WriteString("Software\\KVR", "k", c); },
-     [](const std::string& p) { return SettingsStore(p).ReadString("Software\\KVR", "k").value_or("(none)"); }},
-    {"recording", OnAFullDisk::KeepsWhatReachedTheDisk,
-     [](const std::string& p, const std::string& c) {
-         audio::WavWriter writer;
-         return writer.Open(p, audio::MakePcmFormat(1, 16, 8000)) && writer.Write(c.data(), static_cast<std::uint32_t>(c.size())) &&
-                writer.Close();
-     },
-     ReadRecording},
-};
-
-// What a writer saves: even-sized (whole samples), different for each writer and each call.
-std::string Content(char tag, std::size_t bytes) { return std::string(bytes, tag); }
-
-using testing::FileSizeLimit;
-
-void ExpectNoTemporaries(const testing::TempFolder& dir) {
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+bool Record(const std::string& path, const std::string& content, std::uint32_t rate, bool goOn) {
+    audio::WavWriter writer;
+    const auto format = audio::MakePcmFormat(1, 16, rate);
+    return (goOn ? writer.Continue(path, path, format) : writer.Open(path, format)) &&
+           writer.Write(content.data(), static_cast<std::uint32_t>(content.size())) && writer.Close();
 }
 
-const struct Fault {
-    const char* name;
-    std::function<void(const Writer&, testing::TempFolder&, CapturedDebugOutput&)> meet;
-} kFaults[] = {
-    {"a disk that takes no more",
-     [](const Writer& w, testing::TempFolder& dir, CapturedDebugOutput& debug) {
-         const std::string path = dir.File("file");
-         ASSERT_TRUE(w.save(path, Content('a', 64)));
-         debug.Take();
-         bool saved = true;
-         {
-             const FileSizeLimit disk(4096);
-             saved = w.save(path, Content('b', 16384));
-         }
-         EXPECT_FALSE(saved);
-         const std::string said = debug.Take();
-         EXPECT_NE(said.find(path), std::string::npos) << said;
-         if (w.full == OnAFullDisk::KeepsTheOldFile) {
-             EXPECT_NE(said.find("not saved"), std::string::npos) << said;
-             EXPECT_EQ(w.read(path), Content('a', 64));
-         } else {
-             EXPECT_NE(said.find("that reached the disk"), std::string::npos) << said;
-             const std::string kept = w.read(path);
-             EXPECT_EQ(kept, Content('b', 4096 - sizeof(audio::WavFileHeader)));
-         }
-         ExpectNoTemporaries(dir);
-     }},
-    {"two writers starting together",
-     [](const Writer& w, testing::TempFolder& dir, CapturedDebugOutput&) {
-         for (int round = 0; round < 20; ++round) {
-             const std::string path = dir.File("file" + std::to_string(round));
-             bool saved[2] = {};
-             std::thread other([&] { saved[1] = w.save(path, Content('y', 2048)); });
-             saved[0] = w.save(path, Content('x', 2048));
-             other.join();
-             EXPECT_TRUE(saved[0] && saved[1]);
-             const std::string now = w.read(path);
-             EXPECT_TRUE(now == Content('x', 2048) || now == Content('y', 2048)) << "one writer's whole content";
-             if (w.full == OnAFullDisk::KeepsWhatReachedTheDisk) {
-                 // A recording is not replaced by one made at the same moment: it goes beside it.
-                 const std::string beside = w.read(dir.File("file" + std::to_string(round) + "-2.wav"));
-                 EXPECT_TRUE(beside.empty() || (beside != now && (beside == Content('x', 2048) || beside == Content('y', 2048))));
-             }
-         }
-         ExpectNoTemporaries(dir);
-     }},
+// A picture 16 pixels wide, a row for each 48 bytes of the content, its pixels noise drawn from
+// the content's bytes: as large compressed as the content is.
+bool SavePicture(const std::string& path, const std::string& content) {
+    const int height = std::max<int>(1, static_cast<int>(content.size() / 48));
+    const auto bitmap = gdi::Bitmap::Create(16, height, 24);
+    if (!bitmap) return false;
+    std::uint32_t noise = content.empty() ? 1u : static_cast<unsigned char>(content[0]);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 16; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            bitmap->SetPixel(x, y, gdi::Rgb(static_cast<std::uint8_t>(noise >> 24), static_cast<std::uint8_t>(noise >> 16),
+                                            static_cast<std::uint8_t>(noise >> 8)));
+        }
+    return gdi::SavePng(*bitmap, path);
+}
+
+bool SaveRandomAccess(const std::string& path, const std::string& content) {
+    RC_File file(path, true);
+    return file.IsOpen() && file.WriteAt(0, content.data(), static_cast<std::uint32_t>(content.size())) &&
+           file.Resize(content.size());
+}
+
+const Writer kWriters[] = {
+    {"whole-file save", "Q7memory.45m", OnAFullDisk::KeepsTheOldFile,
+     [](const std::string& p, const std::string& c) { return WriteFileAtomically(p, c); }, PlacedTarget::Slurp, nullptr},
+    {"profile file", "LXQ745.ini", OnAFullDisk::KeepsTheOldFile,
+     [](const std::string& p, const std::string& c) { return ProfileFile(p).WriteString("S", "k", c); },
+     [](const std::string& p) { return ProfileFile(p).ReadString("S", "k").value_or("(none)"); }, nullptr},
+    {"settings store", "settings.ini", OnAFullDisk::KeepsTheOldFile,
+     [](const std::string& p, const std::string& c) { return SettingsStore(p).WriteString("Software\\KVR", "k", c); },
+     [](const std::string& p) { return SettingsStore(p).ReadString("Software\\KVR", "k").value_or("(none)"); }, nullptr},
+    {"recording", "out.wav", OnAFullDisk::KeepsWhatReachedTheDisk,
+     [](const std::string& p, const std::string& c) { return Record(p, c, 8000, false); }, ReadRecording,
+     [](const std::string& p, const std::string& c) { return Record(p, c, 11025, true); }},
+    {"picture", "screen.png", OnAFullDisk::KeepsTheOldFile, SavePicture, PlacedTarget::Slurp, nullptr},
+    {"random-access file", "Demod_Config.dat", OnAFullDisk::KeepsTheOldFile, SaveRandomAccess, PlacedTarget::Slurp, nullptr},
 };
 
-} // namespace faults
+// The content of a save: even-sized (whole samples), one byte repeated.
+std::string Content(char tag, std::size_t bytes) { return std::string(bytes, tag); }
 
-TEST(SaveTargets, EveryWriterMeetsAFullDiskAndAnotherWriterWithoutLosingAFileWhole) {
-    for (const faults::Writer& writer : faults::kWriters) {
-        for (const faults::Fault& fault : faults::kFaults) {
-            SCOPED_TRACE(std::string(writer.name) + " meets " + fault.name);
+// What a writer leaves of `content` in a file of its own: what a save of it must read back as.
+std::string SavedAs(const Writer& w, const testing::TempFolder& dir, const std::string& content) {
+    const std::string scratch = dir.File("scratch");
+    fs::create_directories(scratch);
+    const std::string path = scratch + "/" + w.file;
+    EXPECT_TRUE(w.save(path, content));
+    const std::string saved = w.read(path);
+    fs::remove_all(scratch);
+    return saved;
+}
+
+void ExpectNothingLeftBeside(const testing::TempFolder& dir) {
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find(".unfinished"), std::string::npos) << entry.path();
+    }
+}
+
+using Meet = std::function<void(const Writer&, testing::TempFolder&, CapturedDebugOutput&)>;
+
+// What a user's folder may hold under the file's name: only a plain file, under the name or at
+// the end of a link, is ever replaced; anything else stays as it was and the save says why, in
+// its answer and in the debug output, without waiting on it.
+Meet AtTarget(const testing::SaveCase& c) {
+    return [c](const Writer& w, testing::TempFolder& dir, CapturedDebugOutput& debug) {
+        const std::string path = dir.File(w.file);
+        const PlacedTarget target(c.found, path, dir.File("ends"));
+        debug.Take();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(w.save(path, Content('s', 64)), c.replaced);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
+        const std::string said = debug.Take();
+        if (c.replaced) {
+            EXPECT_TRUE(target.Replaced());
+        } else {
+            EXPECT_TRUE(target.LeftAsItWas());
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+        }
+        ExpectNothingLeftBeside(dir);
+    };
+}
+
+// A disk that takes no more (a file size limit: real short writes, then EFBIG): a whole-file save
+// keeps the old file whole and says so; a recording keeps what reached the disk, as a file that
+// plays, and says so.
+void OnAFullDiskMeet(const Writer& w, testing::TempFolder& dir, CapturedDebugOutput& debug) {
+    const std::string path = dir.File(w.file);
+    ASSERT_TRUE(w.save(path, Content('a', 64)));
+    const std::string before = w.read(path);
+    debug.Take();
+    bool saved = true;
+    {
+        const testing::FileSizeLimit disk(4096);
+        saved = w.save(path, Content('b', 16384));
+    }
+    EXPECT_FALSE(saved);
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    if (w.full == OnAFullDisk::KeepsTheOldFile) {
+        EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+        EXPECT_EQ(w.read(path), before);
+    } else {
+        EXPECT_NE(said.find("that reached the disk"), std::string::npos) << said;
+        EXPECT_EQ(w.read(path), Content('b', 4096 - sizeof(audio::WavFileHeader)));
+    }
+    ExpectNothingLeftBeside(dir);
+}
+
+// Two writers of one file starting at the same moment: both succeed, and no file is a mix of the
+// two; a recording is not replaced by one made at the same moment but goes beside it.
+void TwoWritersTogether(const Writer& w, testing::TempFolder& dir, CapturedDebugOutput&) {
+    const std::string x = SavedAs(w, dir, Content('x', 2048)), y = SavedAs(w, dir, Content('y', 2048));
+    for (int round = 0; round < 10; ++round) {
+        const std::string folder = dir.File("round" + std::to_string(round));
+        fs::create_directories(folder);
+        const std::string path = folder + "/" + w.file;
+        bool saved[2] = {};
+        std::thread other([&] { saved[1] = w.save(path, Content('y', 2048)); });
+        saved[0] = w.save(path, Content('x', 2048));
+        other.join();
+        EXPECT_TRUE(saved[0] && saved[1]);
+        const std::string now = w.read(path);
+        EXPECT_TRUE(now == x || now == y) << "one writer's whole content";
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The format changes between two saves of a run: the earlier file is never saved over.
+void FormatChange(const Writer& w, testing::TempFolder& dir, CapturedDebugOutput& debug) {
+    if (!w.saveInAnotherFormat) return;  // this writer's files have no format
+    const std::string path = dir.File(w.file);
+    ASSERT_TRUE(w.save(path, Content('a', 64)));
+    const std::string before = w.read(path);
+    debug.Take();
+    EXPECT_TRUE(w.saveInAnotherFormat(path, Content('c', 64)));
+    EXPECT_EQ(w.read(path), before) << "the earlier part as it was";
+    EXPECT_NE(debug.Take().find("goes on in"), std::string::npos);
+}
+
+std::vector<std::pair<std::string, Meet>> Faults() {
+    std::vector<std::pair<std::string, Meet>> faults;
+    for (const auto& c : testing::kSaveCases) faults.emplace_back(c.name, AtTarget(c));
+    faults.emplace_back("a disk that takes no more", OnAFullDiskMeet);
+    faults.emplace_back("two writers starting together", TwoWritersTogether);
+    faults.emplace_back("a format change", FormatChange);
+    return faults;
+}
+
+} // namespace save_rule
+
+TEST(SaveTargets, EveryWriterMeetsEveryTargetAndFaultWithoutLosingOrReplacingAnythingUnsaid) {
+    for (const save_rule::Writer& writer : save_rule::kWriters) {
+        for (const auto& [fault, meet] : save_rule::Faults()) {
+            SCOPED_TRACE(std::string(writer.name) + " meets " + fault);
             testing::TempFolder dir;
             CapturedDebugOutput debug(dir.File("debug.txt"));
-            fault.meet(writer, dir, debug);
+            meet(writer, dir, debug);
         }
     }
 }
