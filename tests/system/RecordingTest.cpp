@@ -13,7 +13,9 @@
 #include "platform/audio/WavFile.h"
 #include "tests/system/FrontPanelRig.h"
 #include "tests/system/SystemRig.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -210,6 +212,35 @@ TEST_F(RecordingBesideAnotherPanel, APanelWhoseFileIsBeingRecordedSaysWhereItsRe
     plat::comp::Application().ProcessMessages();
     EXPECT_GE(Seconds(Wav()), 1.0) << "the other panel's recording is whole where it was";
     EXPECT_GE(Seconds(beside), 1.0) << "and this panel's where it said";
+}
+
+// The disk fills under a recording (a file size limit stands for it: real short writes): the panel
+// keeps what reached the disk as a file that plays, tells its user in a box, and goes on recording
+// beside it as soon as a write succeeds.
+TEST_F(RecordingBesideAnotherPanel, APanelWhoseDiskFillsKeepsWhatReachedItSaysSoAndGoesOnBesideIt) {
+    StartPanel([] {});
+    RunLooking(20000, 100, [&] { return Holds(Wav() + ".tmp", 2); });
+    ASSERT_TRUE(Holds(Wav() + ".tmp", 2)) << "the panel plays";
+    const std::string beside = Scratch("speakers-2.wav");
+    {
+        // About a second more fits; each new file may hold as much.
+        plat::sys::testing::FileSizeLimit disk(Size(Wav() + ".tmp") + 48000 * 4 + 3);
+        Run(20000, [&] { return shown.size() >= 2; });
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    // Both boxes come from the audio thread at once; the later one shows on top of the first.
+    std::sort(shown.begin(), shown.end());
+    const std::string told = "Speakers: " + Wav() + " takes no more of the recording (File too large): it is kept with the ";
+    EXPECT_EQ(shown[0].substr(0, told.size()), told) << shown[0];
+    EXPECT_NE(shown[0].find(" that reached the disk.\nThe recording goes on in the next free " + Scratch("speakers-<n>.wav")),
+              std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[1].rfind("Speakers: The recording goes on in " + beside + ";", 0), 0u) << shown[1];
+    RunLooking(10000, 100, [&] { return Holds(beside + ".tmp", 1); });
+    form->KVR->StopAll();
+    plat::comp::Application().ProcessMessages();
+    EXPECT_GE(Seconds(Wav()), 3.0) << "what reached the disk plays";
+    EXPECT_GE(Seconds(beside), 1.0) << "and the recording went on beside it";
 }
 
 TEST_F(RecordingBesideAnotherPanel, APanelStartedAfterOneWasKilledWhileRecordingSaysWhereThatRecordingIsKept) {
