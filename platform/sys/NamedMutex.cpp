@@ -34,12 +34,8 @@ void NamedMutex::Lock() {
 }
 
 bool NamedMutex::LockWithin(std::chrono::milliseconds bound) {
-    // The threads of this process share the bound's clock with the processes.
-    if (!local_.try_lock_for(bound)) {
-        OutputDebugText(file_.Path() + " is held by another thread of this process for more than " +
-                        std::to_string(bound.count()) + " ms");
-        return false;
-    }
+    // The threads of this process let go of it in moments: only another process's hold is bounded.
+    local_.lock();
     if (depth_ == 0 && !file_.LockWhileNamedWithin(bound)) {
         local_.unlock();
         SayHeld(bound);

@@ -26,7 +26,8 @@ public:
     // output (once), for callers that cannot go on without the mutex.
     void Lock();
     bool TryLock();
-    // Waits at most `bound`; false (the holder named in the debug output) when it stayed taken.
+    // Waits at most `bound` for another process to let go (another thread of this one always does
+    // in moments); false (the holder named in the debug output) when it stayed taken.
     bool LockWithin(std::chrono::milliseconds bound);
     void Unlock();
     // Removes the name's file (call while holding the mutex, as its last user).
@@ -44,7 +45,7 @@ private:
     void SayHeld(std::chrono::milliseconds waited);
     void RemoveNameWhenFree();
 
-    std::recursive_timed_mutex local_; // orders the threads of this process
+    std::recursive_mutex local_; // orders the threads of this process
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)
     LockFile file_;              // orders the processes
 };
