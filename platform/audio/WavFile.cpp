@@ -372,7 +372,9 @@ bool WavWriter::Start(const std::string& target, int fd, std::uint32_t dataBytes
     fd_ = fd;
     open_ = true;
     dataBytes_ = headerBytes_ = dataBytes;
-    maxData_ -= maxData_ % (format_.blockAlign != 0 ? format_.blockAlign : 1);
+    // Whole sample frames, and at least one, or no file would ever take any.
+    const std::uint32_t frame = format_.blockAlign != 0 ? format_.blockAlign : 1;
+    maxData_ = std::max<std::uint64_t>(maxData_ - maxData_ % frame, frame);
     return true;
 }
 
