@@ -241,9 +241,14 @@ WavReader::~WavReader() {
 }
 
 bool WavReader::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) {
-        error_ = "cannot open " + path;
+    // Only a plain file is read, and the open never waits: a named pipe or a device at the name
+    // would hold the reader (and every listing of the sound devices) or feed it without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file_ = ::fdopen(fd, "rb")) == nullptr) {
+        if (fd >= 0) ::close(fd);
+        error_ = fd < 0 ? "cannot open " + path : path + " is no plain file";
         return false;
     }
     RiffChunkHeader riff{};

@@ -50,8 +50,8 @@ public:
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
 
-    // False (with a reason in Error()) for a missing file, a file that is not PCM WAVE, or one
-    // whose chunks run past its end.
+    // False (with a reason in Error()) for a missing file, anything but a plain file (never
+    // waited on), a file that is not PCM WAVE, or one whose chunks run past its end.
     bool Open(const std::string& path);
     const WaveFormat& Format() const { return format_; }
     std::uint32_t DataBytes() const { return dataBytes_; }

@@ -3,6 +3,8 @@
 #include "tests/platform/audio/AudioTestKit.h"
 #include "tests/platform/sys/SaveTargets.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +114,24 @@ TEST(WavFile, ReaderRefusesWhatIsNotPcmWave) {
     }
     WavReader missing;
     EXPECT_FALSE(missing.Open(folder.File("missing.wav")));
+    // A named pipe (nobody writing, or a writer that sends a header and stalls) and a device are
+    // refused at once, never waited on.
+    ASSERT_EQ(mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
+    const int reader = ::open(folder.File("pipe.wav").c_str(), O_RDONLY | O_NONBLOCK);
+    for (const bool writing : {false, true}) {
+        const int writer = writing ? ::open(folder.File("pipe.wav").c_str(), O_WRONLY | O_NONBLOCK) : -1;
+        if (writing) {
+            ASSERT_EQ(::write(writer, "RIFF\0\0\0\0WAVE", 12), 12);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        WavReader piped;
+        EXPECT_FALSE(piped.Open(folder.File("pipe.wav")));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        if (writer >= 0) ::close(writer);
+    }
+    ::close(reader);
+    WavReader device;
+    EXPECT_FALSE(device.Open("/dev/zero"));
 }
 
 // Recorders meeting at one file: none replaces or loses another's recording, and each says where
