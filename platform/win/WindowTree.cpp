@@ -99,8 +99,11 @@ Hwnd GetWindow(Hwnd hwnd, unsigned relation) {
     if (!w) return 0;
     if (relation == GW_OWNER) return w->owner;
     if (relation == GW_CHILD) return w->children.empty() ? 0 : w->children.back();
-    const std::vector<Hwnd>* siblings = &ws.TopLevels();
+    // Top-level windows in the order the screen stacks them, children in their parent's list.
+    std::vector<Hwnd> stacking;
+    const std::vector<Hwnd>* siblings = &stacking;
     if (w->parent) siblings = &ws.Windows().Find(w->parent)->children;
+    else stacking = ws.StackingOrderLocked();
     if (siblings->empty()) return 0;
     // The sibling lists run bottom to top; "first" and "next" count from the top.
     auto at = std::find(siblings->begin(), siblings->end(), hwnd);
