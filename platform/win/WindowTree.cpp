@@ -132,6 +132,14 @@ std::vector<Hwnd> GetChildWindows(Hwnd parent) {
     return out;
 }
 
+std::vector<Hwnd> GetTopLevelWindows() {
+    auto& ws = WindowSystem::Instance();
+    std::lock_guard lock(ws.Mutex());
+    std::vector<Hwnd> order = ws.StackingOrderLocked();
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
 Hwnd WindowFromPoint(Point screen) {
     auto& ws = WindowSystem::Instance();
     std::lock_guard lock(ws.Mutex());

@@ -573,6 +573,18 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
             std::lock_guard lock(x.mutex);
             x.focused = ev.xfocus.window;
         }
+        if (!IsWindowEnabled(hwnd)) {
+            // The manager gave the focus to a window a modal dialog disabled (its frame was
+            // clicked): the dialog comes back on top and takes it.
+            const Hwnd active = GetActiveWindow();
+            if (active == 0 || active == hwnd) break;
+            const std::vector<std::uint32_t> order = StackingTopFirst();
+            std::lock_guard lock(x.mutex);
+            Restack(x, order);
+            RequestActivation(x, active);
+            XFlush(x.display);
+            break;
+        }
         x.applyingFocus = true;
         SetActiveWindow(hwnd);
         x.applyingFocus = false;
