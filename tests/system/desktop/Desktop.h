@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +231,57 @@ public:
         XSendEvent(display_, w, False, NoEventMask, &ev);
         XFlush(display_);
     }
+    // Minimise, as the frame's button asks for it (ICCCM's WM_CHANGE_STATE).
+    void Iconify(Window w) { ToManager(w, "WM_CHANGE_STATE", {IconicState}); }
+    // Back from the task bar: through an EWMH manager as a task bar asks, else mapped again.
+    void Restore(Window w) {
+        if (EwmhManagerRuns()) {
+            Activate(w);
+            return;
+        }
+        XMapWindow(display_, w);
+        XFlush(display_);
+    }
+    long WmState(Window w) {
+        const auto state = Property(w, "WM_STATE", AtomOf("WM_STATE"));
+        return state.empty() ? -1 : static_cast<long>(state[0]);
+    }
+    // A left click at a point of the screen, through the XTEST extension (false: no XTEST library).
+    bool Click(int x, int y) {
+        using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+        using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+        static void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!xtst) return false;
+        auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        auto button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (!motion || !button) return false;
+        motion(display_, -1, x, y, 0);
+        button(display_, 1, True, 0);
+        button(display_, 1, False, 0);
+        XSync(display_, False);
+        return true;
+    }
+    // Where a window's top left corner lies on the screen.
+    bool Origin(Window w, int& x, int& y) {
+        Window child = 0;
+        return XTranslateCoordinates(display_, w, root_, 0, 0, &x, &y, &child);
+    }
+    // Whether `upper` lies above `lower` on the screen itself: the order of the root's children
+    // that hold them (a window without a frame is in no manager's list).
+    bool OnScreenAbove(Window upper, Window lower) {
+        XSync(display_, False);
+        upper = RootLevel(upper);
+        lower = RootLevel(lower);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> order;
+        if (XQueryTree(display_, root_, &root, &parent, &children, &count)) order.assign(children, children + count);
+        if (children) XFree(children);
+        const auto u = std::find(order.begin(), order.end(), upper);
+        const auto l = std::find(order.begin(), order.end(), lower);
+        return u != order.end() && l != order.end() && u > l;
+    }
+
     // Another program's plain window, mapped now.
     Window MapOtherWindow(const std::string& title, int x, int y, int width, int height) {
         const Window w = XCreateSimpleWindow(display_, root_, x, y, static_cast<unsigned>(width),

@@ -184,18 +184,8 @@ const Scenario kScenarios[] = {
          const Window splash = d.User().Find(kSplashTitle);
          if (d.User().Viewable(splash)) {
              // On the screen itself: the splash has no frame, the manager does not list it.
-             EXPECT_TRUE(Eventually([&] {
-                 const Window n = d.User().RootLevel(notice);
-                 const Window s = d.User().RootLevel(splash);
-                 Window root = 0, parent = 0, *children = nullptr;
-                 unsigned count = 0;
-                 XQueryTree(d.User().display(), DefaultRootWindow(d.User().display()), &root, &parent, &children, &count);
-                 const std::vector<Window> order(children, children + count);
-                 if (children) XFree(children);
-                 const auto ni = std::find(order.begin(), order.end(), n);
-                 const auto si = std::find(order.begin(), order.end(), s);
-                 return ni != order.end() && si != order.end() && ni > si;
-             })) << "the notice lies above the splash";
+                 EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(notice, splash); }))
+                 << "the notice lies above the splash";
          }
          EXPECT_TRUE(d.PanelRuns());
          d.StopPanel();
@@ -272,6 +262,50 @@ const Scenario kScenarios[] = {
          EXPECT_TRUE(d.PanelRuns());
          d.StopPanel();
          EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
+     }},
+    {"MinimiseAndRestoreThroughTheManager", true, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         d.User().Iconify(panel);
+         EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == IconicState && !d.User().Viewable(panel); }))
+             << "minimised";
+         d.User().Restore(panel);
+         EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == NormalState && d.User().Viewable(panel); }))
+             << "restored";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+     }},
+    {"AModalDialogStaysAboveTheDemodulatorsWindowAndTakesItsClicks", false, false,
+     [](Desktop& d) {
+         d.SaveStayOnTop(true);
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         int x = 0, y = 0;
+         ASSERT_TRUE(d.User().Origin(panel, x, y));
+         // The demodulator's "Setup" button, at the right of its mode buttons.
+         if (!d.User().Click(x + 1055, y + 61)) GTEST_SKIP() << "no XTEST library to click with";
+         Window setup = 0;
+         ASSERT_TRUE(Eventually([&] { return d.User().Viewable(setup = d.User().Find("Q745 Demodulator Setup")); }))
+             << "the demodulator's setup window opens";
+         // Help > About: a modal dialog of the panel.
+         d.User().Click(x + 175, y + 8);
+         Window about = 0;
+         for (int tries = 0; tries < 20 && !d.User().Viewable(about); ++tries) {
+             d.User().Click(x + 195, y + 49);
+             Eventually([&] { return d.User().Viewable(about = d.User().Find("About LX-Q712")); }, std::chrono::seconds(2));
+             if (!d.User().Viewable(about)) d.User().Click(x + 175, y + 8);
+         }
+         ASSERT_TRUE(d.User().Viewable(about)) << "the About box opens";
+         EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(about, setup); })) << "above the setup window";
+         // A click on the setup window beside the box: the box stays above it.
+         int sx = 0, sy = 0;
+         ASSERT_TRUE(d.User().Origin(setup, sx, sy));
+         d.User().Click(sx + 600, sy + 200);
+         EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(about, setup); }))
+             << "a click on the disabled setup window does not bury the box";
+         EXPECT_TRUE(d.User().Viewable(about));
+         d.StopPanel();
      }},
     {"TheXServerKilledEndsThePanelWithItsSettingsSaved", false, false,
      [](Desktop& d) {
