@@ -400,7 +400,7 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
         const ::Window rootLevel = RootLevelOf(x, xw);
         if (followingOnly && (managed || !rootLevelAbove)) {
             // Left where it is.
-        } else if (rootLevel == xw) {
+        } else if (!managed) {
             XWindowChanges changes{};
             changes.sibling = rootLevelAbove;
             changes.stack_mode = rootLevelAbove ? Below : Above;
@@ -410,10 +410,12 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             // manager's focus-stealing rules may refuse.
             SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove), managedAbove ? Below : Above);
         } else {
+            // Directly while the window lies among the root's children (no manager); in a frame the
+            // server refuses the sibling and Xlib hands the request to the manager instead.
             XWindowChanges changes{};
-            changes.sibling = managedAbove;
-            changes.stack_mode = managedAbove ? Below : Above;
-            XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (managedAbove ? CWSibling : 0u), &changes);
+            changes.sibling = rootLevelAbove;
+            changes.stack_mode = rootLevelAbove ? Below : Above;
+            XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
         }
         if (managed) managedAbove = xw;
         rootLevelAbove = rootLevel;
