@@ -134,6 +134,11 @@ public:
         const auto at = text.find("\n" + key + "=");
         return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 2);
     }
+    std::string DebugOutput() const {
+        std::stringstream text;
+        text << std::ifstream(folder_.File("debug-output.txt")).rdbuf();
+        return text.str();
+    }
     std::uintmax_t Size(const std::string& path) const {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
@@ -306,6 +311,21 @@ const Scenario kScenarios[] = {
              << "a click on the disabled setup window does not bury the box";
          EXPECT_TRUE(d.User().Viewable(about));
          d.StopPanel();
+     }},
+    {"AProtocolErrorGoesToTheDebugOutputAndThePanelRunsOn", false, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         // Another client destroys the panel's window: every later request on it is refused.
+         XDestroyWindow(d.User().display(), panel);
+         XSync(d.User().display(), False);
+         EXPECT_TRUE(Eventually([&] { return d.DebugOutput().find("X protocol error: BadWindow") != std::string::npos; },
+                                std::chrono::seconds(60)))
+             << d.DebugOutput();
+         EXPECT_NE(d.DebugOutput().find("request "), std::string::npos) << "the request named";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+         EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
      }},
     {"TheXServerKilledEndsThePanelWithItsSettingsSaved", false, false,
      [](Desktop& d) {
