@@ -655,9 +655,12 @@ void OnDisplayLost(std::function<void()> handler) {
 
 X11Backend::~X11Backend() {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->lost) return; // nothing left to close: the server is gone
-    for (const auto& [handle, xw] : impl_->windows) XDestroyWindow(impl_->display, xw);
-    for (const auto& [handle, cursor] : impl_->cursors) XFreeCursor(impl_->display, cursor);
+    // With the server gone there is nothing left to destroy; the connection's memory is freed all
+    // the same (Xlib answers the closing requests at once).
+    if (!impl_->lost) {
+        for (const auto& [handle, xw] : impl_->windows) XDestroyWindow(impl_->display, xw);
+        for (const auto& [handle, cursor] : impl_->cursors) XFreeCursor(impl_->display, cursor);
+    }
     XCloseDisplay(impl_->display);
 }
 
