@@ -2,6 +2,7 @@
 //   lxq745 [/#<serial>] [/c<MHz>] [/cc<MHz>] [/l] [/g] [/exitprocess] [/d] [/c] [/r] [/sd]
 // Windows appear on the X display when DISPLAY is set (LXQ_WIN_BACKEND chooses otherwise).
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,10 +37,13 @@ int main(int argc, char** argv) {
 
     // Windows nobody can see would leave a panel that plays and scans with no way to stop it.
     std::string error;
-    if (!plat::win::StartBackend(true, &error)) {
+    const auto backend = plat::win::StartBackend(true, &error);
+    if (!backend) {
         std::fprintf(stderr, "lxq745: %s\n", error.c_str());
         return 1;
     }
+    if (*backend == plat::win::BackendKind::Headless && !plat::win::BackendAsked())
+        std::fprintf(stderr, "lxq745: DISPLAY is not set: the panel runs without a window (stop it with Ctrl-C)\n");
     lxq::InstallSystemMessageBoxes();
 
     auto& application = plat::comp::Application();
@@ -63,6 +67,14 @@ int main(int argc, char** argv) {
         if (started) closeMainWindow();
     });
     stopSignals.Start([stopWindow](int) { plat::win::PostMessage(stopWindow, kStopRequest, 0, 0); });
+    // The X display gone (its server ended): nothing shows any more, so the panel closes as a
+    // stop signal closes it, and says why.
+    std::atomic<bool> displayLost{false};
+    plat::win::OnDisplayLost([stopWindow, &displayLost] {
+        displayLost = true;
+        std::fprintf(stderr, "lxq745: the X display was lost; closing the panel with its settings saved\n");
+        plat::win::PostMessage(stopWindow, kStopRequest, 0, 0);
+    });
     {
         // Start-up reports to the splash window while the front panel starts.
         lxq::TSplashForm splash(nullptr);
@@ -77,10 +89,11 @@ int main(int argc, char** argv) {
         panel->OnCloseRefused = [&stopSignals] { stopSignals.Refused(); };
     if (stopRequested) closeMainWindow();
     application.Run();
+    plat::win::OnDisplayLost(nullptr);
     stopSignals.Stop();
     plat::comp::DeallocateHWnd(stopWindow);
     plat::comp::TApplication::ShutDown();
 
     crashReport.reset();
-    return 0;
+    return displayLost ? 1 : 0;
 }

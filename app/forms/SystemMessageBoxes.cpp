@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kShowQueuedBox = 0x8000 + 0x145; // WM_APP + 0x145
 
 struct QueuedBox {
+    std::uint32_t owner;
     std::string text;
     std::string caption;
     std::uint32_t style;
@@ -43,7 +44,7 @@ void ShowQueued(plat::comp::TMessage& message) {
             box = std::move(g_queued.front());
             g_queued.pop_front();
         }
-        plat::comp::MessageBox(box.text, box.caption, box.style & ~std::uint32_t{0xF});
+        plat::comp::MessageBox(box.text, box.caption, box.style & ~std::uint32_t{0xF}, box.owner);
     }
 }
 
@@ -51,12 +52,12 @@ int DefaultAnswer(std::uint32_t style) {
     return (style & 0xF) == plat::sys::kMbYesNo ? plat::sys::kIdYes : plat::sys::kIdOk;
 }
 
-int ShowOnUiThread(std::uint32_t, std::string_view text, std::string_view caption, std::uint32_t style) {
+int ShowOnUiThread(std::uint32_t owner, std::string_view text, std::string_view caption, std::uint32_t style) {
     if (std::this_thread::get_id() == g_uiThread)
-        return plat::comp::MessageBox(std::string(text), std::string(caption), style);
+        return plat::comp::MessageBox(std::string(text), std::string(caption), style, owner);
     {
         std::lock_guard hold(g_lock);
-        g_queued.push_back({std::string(text), std::string(caption), style});
+        g_queued.push_back({owner, std::string(text), std::string(caption), style});
     }
     if (g_window != 0) plat::win::PostMessage(g_window, kShowQueuedBox, 0, 0);
     return DefaultAnswer(style);

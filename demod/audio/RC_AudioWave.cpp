@@ -78,7 +78,7 @@ void RC_AudioWave::ComputeFormat() {
 }
 
 int RC_AudioWave::ShowError(const char* caption, const char* text, std::uint32_t style) {
-    return plat::sys::ShowMessageBox(0, text, caption, style);
+    return plat::sys::ShowMessageBox(messageOwner_, text, caption, style);
 }
 
 template <typename Apply>

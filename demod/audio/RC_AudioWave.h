@@ -52,6 +52,9 @@ public:
     void ResetOutput();
     int CanOpen();
 
+    // The window the failure boxes belong to (they stay above it); 0: none. Set before Start.
+    void SetMessageOwner(std::uint32_t window) { messageOwner_ = window; }
+
     void SetInputCallback(InputCallback callback, void* user);
     void SetOutputCallback(OutputCallback callback, void* user);
 
@@ -130,6 +133,7 @@ private:
     bool AskVirtualDevice(int direction, plat::audio::WaveFormat& offered);
     int ShowError(const char* caption, const char* text, std::uint32_t style);
 
+    std::uint32_t messageOwner_ = 0;
     std::unique_ptr<plat::audio::VirtualCardHandle> cardCapture_;
     std::unique_ptr<plat::audio::VirtualCardHandle> cardRender_;
     int inIndex_ = -1;

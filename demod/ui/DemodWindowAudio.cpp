@@ -37,6 +37,8 @@ constexpr std::uint32_t kMixerSpeakers = 4;
 void DemodWindow::SetUpAudio() {
     const bool usb = kind_ == kUsb;
     wave_ = std::make_unique<RC_AudioWave>(2, 16, 48000, usb ? RC_AudioWave::kOutput : RC_AudioWave::kBoth);
+    // Its failure boxes belong to this window: above it and its setup, not buried by a click.
+    wave_->SetMessageOwner(Handle());
     wave_->SetInputCallback(&AudioTrampoline, this);
     wave_->SetInBufferSize(4096);
     wave_->SetOutBufferSize(usb ? 3072 : 4096);
@@ -48,6 +50,7 @@ void DemodWindow::SetUpAudio() {
     if (!usb && soundCard_.waveIn[0] != '\0') wave_->SetInDeviceByName(soundCard_.waveIn);
     if (soundCard_.waveOut[0] != '\0') wave_->SetOutDeviceByName(soundCard_.waveOut);
     secondary_ = std::make_unique<RC_AudioWave>(2, 16, 48000, RC_AudioWave::kOutput);
+    secondary_->SetMessageOwner(Handle());
     if (!usb) {
         recordMixer_ = std::make_unique<RC_AudioMixer>();
         recordMixer_->SetFlags(RC_AudioMixer::kFlagFollowWaveIn, 0);

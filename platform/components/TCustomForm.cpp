@@ -142,6 +142,18 @@ TModalResult TCustomForm::ShowModal() {
             disabled.push_back(f);
         }
     }
+    // And so do the other windows of the process that are no forms (a plug-in's): a click on
+    // one neither acts nor buries the dialog.
+    HandleNeeded();
+    std::vector<win::Hwnd> disabledWindows;
+    for (win::Hwnd h : win::GetTopLevelWindows()) {
+        const bool ours = h == Handle() || win::GetAncestor(h, win::GA_ROOTOWNER) == Handle() ||
+                          std::any_of(app.Forms().begin(), app.Forms().end(),
+                                      [h](TCustomForm* f) { return f->HandleAllocated() && f->Handle() == h; });
+        if (ours || !win::IsWindowVisible(h) || !win::IsWindowEnabled(h)) continue;
+        win::EnableWindow(h, false);
+        disabledWindows.push_back(h);
+    }
     TCustomForm* previouslyActive = nullptr;
     for (TCustomForm* f : app.Forms())
         if (f->active_) previouslyActive = f;
@@ -164,6 +176,8 @@ TModalResult TCustomForm::ShowModal() {
     if (!finished) modalResult_ = mrCancel;
     --modalLevel_;
     const TModalResult result = modalResult_;
+    for (win::Hwnd h : disabledWindows)
+        if (win::IsWindow(h)) win::EnableWindow(h, true);
     Hide();
     for (TCustomForm* f : disabled) {
         // A form freed while this one ran is no longer in the list.

@@ -7,6 +7,7 @@
 #include "platform/components/TApplication.h"
 #include "platform/components/TButton.h"
 #include "platform/components/TLabel.h"
+#include "platform/win/WindowApi.h"
 
 namespace plat::comp {
 namespace {
@@ -115,8 +116,13 @@ void TMessageForm::Paint() {
     c.DrawText(mark, r, gdi::dt::Center | gdi::dt::VCenter | gdi::dt::SingleLine);
 }
 
-int MessageBox(const std::string& text, const std::string& caption, std::uint32_t flags) {
+int MessageBox(const std::string& text, const std::string& caption, std::uint32_t flags,
+               std::uint32_t ownerWindow) {
     auto form = std::make_unique<TMessageForm>(nullptr, text, caption, flags);
+    if (ownerWindow != 0 && win::IsWindow(ownerWindow)) {
+        form->HandleNeeded();
+        win::SetWindowLongPtr(form->Handle(), win::GWLP_HWNDPARENT, static_cast<win::LParam>(ownerWindow));
+    }
     return form->Execute();
 }
 

@@ -49,8 +49,10 @@ private:
     int closeAnswer_ = IDCANCEL;
 };
 
-// A message box owned by nobody.
-int MessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);
+// A message box owned by a window (0: by the main form, once there is one), above it and
+// disabling every other window of the process while it shows.
+int MessageBox(const std::string& text, const std::string& caption, std::uint32_t flags,
+               std::uint32_t ownerWindow = 0);
 // A message box with the application's title and an OK button.
 void ShowMessage(const std::string& text);
 

@@ -43,6 +43,11 @@ std::optional<BackendKind> StartBackend(bool preferDisplay, std::string* error) 
     return BackendKind::X11;
 }
 
+bool BackendAsked() {
+    const char* asked = std::getenv("LXQ_WIN_BACKEND");
+    return asked && *asked;
+}
+
 BackendKind CurrentBackendKind() {
     return std::strcmp(WindowSystem::Instance().GetBackend().Name(), "x11") == 0 ? BackendKind::X11
                                                                                 : BackendKind::Headless;

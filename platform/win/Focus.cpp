@@ -95,13 +95,11 @@ void ActivateNextAfter(Hwnd gone) {
                    ws.IsVisibleLocked(*w) && ws.IsEnabledLocked(*w) && !(w->style & WS_MINIMIZE) &&
                    !(w->exStyle & WS_EX_TOOLWINDOW);
         };
-        if (takes(g->owner)) {
-            next = g->owner;
-        } else {
-            const std::vector<Hwnd>& order = ws.TopLevels();
-            for (auto it = order.rbegin(); it != order.rend() && next == 0; ++it)
-                if (takes(*it)) next = *it;
-        }
+        // The top of the screen's stacking that can take it: the owner, when nothing that can
+        // lies above it (a top-most window can).
+        const std::vector<Hwnd> order = ws.StackingOrderLocked();
+        for (auto it = order.rbegin(); it != order.rend() && next == 0; ++it)
+            if (takes(*it)) next = *it;
     }
     if (next != 0) SetActiveWindow(next);
 }

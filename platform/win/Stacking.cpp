@@ -1,5 +1,6 @@
 // The one rule for the order in which top-level windows lie on the screen. Hit testing, the
-// headless screen, the uncovered test and the X server's stacking all take it from here.
+// headless screen, the uncovered test, activation, GetWindow and the X server's stacking all take
+// it from here.
 
 #include <algorithm>
 
@@ -29,8 +30,10 @@ bool WindowSystem::InTopmostLayerLocked(const Window& w) {
 std::vector<Hwnd> WindowSystem::StackingOrderLocked() {
     // The z-order list, the top-most layer taken out and put above the rest, then within each
     // layer every owned window lifted to just above its owner when the list has it below (the
-    // owner was moved on its own, say made top-most). A chain of n owners needs at most n passes;
-    // a loop of owners, which never settles, is cut off there.
+    // owner was brought to the top, or made top-most). Going from the top down, each lifted window
+    // lands below those lifted before it, so the owned windows keep their order among themselves.
+    // A chain of n owners needs at most n passes; a loop of owners, which never settles, is cut
+    // off there.
     std::vector<Hwnd> normal;
     std::vector<Hwnd> topmost;
     for (Hwnd h : topLevels_) {
@@ -41,7 +44,7 @@ std::vector<Hwnd> WindowSystem::StackingOrderLocked() {
     auto ownedAboveOwners = [&](std::vector<Hwnd>& layer) {
         for (std::size_t pass = 0; pass <= layer.size(); ++pass) {
             bool moved = false;
-            for (std::size_t i = 0; i < layer.size(); ++i) {
+            for (std::size_t i = layer.size(); i-- > 0;) {
                 auto w = windows_.Find(layer[i]);
                 const Hwnd owner = w ? OwnerTopLevelLocked(*w) : 0;
                 if (!owner || owner == layer[i]) continue;

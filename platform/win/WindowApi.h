@@ -124,6 +124,9 @@ bool IsChild(Hwnd parent, Hwnd hwnd);
 Hwnd GetWindow(Hwnd hwnd, unsigned relation);
 // Children from the top of the z-order down, each followed by its own children.
 std::vector<Hwnd> GetChildWindows(Hwnd parent);
+// The top-level windows of the process, every thread's, as the screen stacks them from the top
+// down (message-only windows are none).
+std::vector<Hwnd> GetTopLevelWindows();
 Hwnd WindowFromPoint(Point screen);
 Hwnd ChildWindowFromPoint(Hwnd parent, Point client);
 

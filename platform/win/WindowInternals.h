@@ -26,8 +26,9 @@ void DropInputOf(Hwnd hwnd, bool withDescendants);
 // A top-level window goes to the top of its z-order group (top-most or not), the windows it owns
 // above it: it was shown or activated.
 void BringToTop(Hwnd hwnd);
-// The active window `gone` hides or goes away: its owner takes the activation when it can, else the
-// top window of the same thread that can, so the keyboard is never left with no window.
+// The active window `gone` hides or goes away: the top window of the same thread in the screen's
+// stacking that can takes the activation (its owner, when nothing above it can), so the keyboard
+// is never left with no window.
 void ActivateNextAfter(Hwnd gone);
 
 // A mouse message taken while a window of the thread holds the capture goes to that window,

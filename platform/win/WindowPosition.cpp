@@ -69,28 +69,6 @@ void TellBackend(Hwnd hwnd) {
     if (top == hwnd) ws.GetBackend().TopLevelChanged(top);
 }
 
-// The top-level windows that `owner` owns, directly or through windows it owns, bottom first. A
-// window owned by a child (a window embedded after it made its popups) belongs to the child's
-// top-level window.
-std::vector<Hwnd> OwnedWindowsLocked(WindowSystem& ws, Hwnd owner) {
-    const std::vector<Hwnd>& order = ws.TopLevels();
-    std::vector<Hwnd> tree{owner};
-    std::vector<Hwnd> owned;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (Hwnd h : order) {
-            auto w = ws.Windows().Find(h);
-            if (!w || w->owner == 0 || std::find(tree.begin(), tree.end(), h) != tree.end()) continue;
-            if (std::find(tree.begin(), tree.end(), ws.TopLevelOfLocked(w->owner)) == tree.end()) continue;
-            tree.push_back(h);
-            grew = true;
-        }
-    }
-    for (Hwnd h : order)
-        if (h != owner && std::find(tree.begin(), tree.end(), h) != tree.end()) owned.push_back(h);
-    return owned;
-}
-
 } // namespace
 
 void BringToTop(Hwnd hwnd) {
@@ -99,11 +77,8 @@ void BringToTop(Hwnd hwnd) {
         std::lock_guard lock(ws.Mutex());
         auto w = ws.Windows().Find(hwnd);
         if (!w || w->parent || w->messageOnly) return;
-        const std::vector<Hwnd> owned = OwnedWindowsLocked(ws, hwnd);
+        // The windows it owns stay above it, in their order: the stacking rule puts them there.
         ReorderLocked(ws, *w, HWND_TOP);
-        // The windows it owns stay above it, in their order.
-        for (Hwnd h : owned)
-            if (auto o = ws.Windows().Find(h)) ReorderLocked(ws, *o, HWND_TOP);
     }
     ws.GetBackend().TopLevelRaised(hwnd);
 }

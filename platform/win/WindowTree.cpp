@@ -99,8 +99,11 @@ Hwnd GetWindow(Hwnd hwnd, unsigned relation) {
     if (!w) return 0;
     if (relation == GW_OWNER) return w->owner;
     if (relation == GW_CHILD) return w->children.empty() ? 0 : w->children.back();
-    const std::vector<Hwnd>* siblings = &ws.TopLevels();
+    // Top-level windows in the order the screen stacks them, children in their parent's list.
+    std::vector<Hwnd> stacking;
+    const std::vector<Hwnd>* siblings = &stacking;
     if (w->parent) siblings = &ws.Windows().Find(w->parent)->children;
+    else stacking = ws.StackingOrderLocked();
     if (siblings->empty()) return 0;
     // The sibling lists run bottom to top; "first" and "next" count from the top.
     auto at = std::find(siblings->begin(), siblings->end(), hwnd);
@@ -127,6 +130,14 @@ std::vector<Hwnd> GetChildWindows(Hwnd parent) {
     };
     walk(parent);
     return out;
+}
+
+std::vector<Hwnd> GetTopLevelWindows() {
+    auto& ws = WindowSystem::Instance();
+    std::lock_guard lock(ws.Mutex());
+    std::vector<Hwnd> order = ws.StackingOrderLocked();
+    std::reverse(order.begin(), order.end());
+    return order;
 }
 
 Hwnd WindowFromPoint(Point screen) {

@@ -1,4 +1,5 @@
 #include "platform/win/X11Backend.h"
+#include "platform/win/BackendChoice.h"
 
 // Our headers first: Xlib defines macros (None, Bool, Status, KeyPress...) that must not reach them.
 #include "platform/win/CaretApi.h"
@@ -8,6 +9,7 @@
 #include "platform/win/PollWait.h"
 #include "platform/win/WindowApi.h"
 #include "platform/win/WindowSystem.h"
+#include "platform/sys/DebugOutput.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -18,7 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace plat::win {
@@ -32,14 +37,33 @@ struct X11Backend::Impl {
     GC gc = nullptr;
     Atom deleteWindow = 0;
     Atom protocols = 0;
+    Atom wmState = 0;
+    Atom netWmState = 0;
+    Atom netWmStateAbove = 0;
+    Atom netWmStateHidden = 0;
+    Atom netActiveWindow = 0;
+    Atom netRestackWindow = 0;
+    Atom netSupportingWmCheck = 0;
+    Atom netSupported = 0;
     std::recursive_mutex mutex;
     std::map<std::uint32_t, ::Window> windows; // top-level handle -> X window
     std::map<::Window, std::uint32_t> handles;
     std::map<std::uint32_t, Cursor> cursors;    // our cursor handle -> X cursor
     std::map<std::uint32_t, Rect> dirty;        // surface areas not shown yet, per top-level
     std::map<std::uint32_t, ::Window> transientFor; // the owner's X window each one was told of
+    std::set<std::uint32_t> unmanaged;          // override-redirect: placed and stacked by us alone
+    std::set<std::uint32_t> mapped;             // mapped by us, and not iconified
+    std::set<std::uint32_t> iconic;             // iconified by us
+    std::map<std::uint32_t, bool> above;        // whether _NET_WM_STATE_ABOVE was asked for
+    ::Window focused = 0;                       // ours that has the X input focus
+    std::atomic<bool> applyingFocus{false};     // an activation that came from the desktop
+    // What the window manager running now supports (EWMH); asked again when a manager may have
+    // come or gone: the root's check window changed, or one of ours was reparented.
+    bool managerKnown = false;
+    std::set<Atom> managerSupports;
     Hcursor shownCursor = 0;
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
+    std::atomic<bool> lost{false};               // the connection is gone: no more X calls
 };
 
 namespace {
@@ -211,6 +235,140 @@ void FlushDirty(X11Backend::Impl& x) {
     XFlush(x.display);
 }
 
+// --- errors ---------------------------------------------------------------------------------
+// A protocol error (a window the manager destroyed under us, a request the server refused) is
+// written to the debug output and the program goes on: Xlib's own handler would end it. Errors
+// expected while asking about windows that are not ours are only counted.
+std::atomic<int> quietErrors{0};
+std::atomic<int> errorsWhileQuiet{0};
+
+int OnProtocolError(Display* display, XErrorEvent* error) {
+    if (quietErrors.load() > 0) {
+        ++errorsWhileQuiet;
+        return 0;
+    }
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    char line[320];
+    std::snprintf(line, sizeof line, "X protocol error: %s; request %u.%u, resource 0x%lx, serial %lu", text,
+                  static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                  error->resourceid, error->serial);
+    plat::sys::OutputDebugText(line);
+    return 0;
+}
+
+// The connection is gone (the server ended or was killed). Xlib calls this and then the exit
+// handler below; neither ends the program: Xlib answers every later call on the display at once,
+// the back end stops making them, and the program is told so it can close in order.
+int OnConnectionLost(Display*) { return 0; }
+
+std::mutex lostHandlerMutex;
+std::function<void()> lostHandler;
+
+void OnConnectionLostExit(Display*, void* data) {
+    auto* x = static_cast<X11Backend::Impl*>(data);
+    if (x->lost.exchange(true)) return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(lostHandlerMutex);
+        handler = lostHandler;
+    }
+    if (handler) handler();
+}
+
+// Errors from the calls inside are expected and only counted; answers whether there were none.
+template <typename Calls>
+bool WithoutErrors(Display* display, Calls calls) {
+    ++quietErrors;
+    const int before = errorsWhileQuiet.load();
+    calls();
+    XSync(display, False);
+    const bool clean = errorsWhileQuiet.load() == before;
+    --quietErrors;
+    return clean;
+}
+
+// --- the window manager ------------------------------------------------------------------------
+std::vector<unsigned long> WindowProperty(Display* d, ::Window w, Atom property, Atom type, long length = 1024) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(d, w, property, 0, length, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data && actualType == type && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+// What an EWMH window manager running now supports; nothing without one (none at all, or one
+// that does not follow EWMH). A manager that went away leaves its check window's name on the
+// root: the window itself is gone then.
+bool ManagerSupports(X11Backend::Impl& x, Atom feature) {
+    if (!x.managerKnown) {
+        x.managerSupports.clear();
+        const auto check = WindowProperty(x.display, x.root, x.netSupportingWmCheck, XA_WINDOW);
+        std::vector<unsigned long> own;
+        if (!check.empty() && WithoutErrors(x.display, [&] {
+                own = WindowProperty(x.display, check[0], x.netSupportingWmCheck, XA_WINDOW);
+            }) && !own.empty() && own[0] == check[0]) {
+            for (unsigned long atom : WindowProperty(x.display, x.root, x.netSupported, XA_ATOM))
+                x.managerSupports.insert(atom);
+        }
+        x.managerKnown = true;
+    }
+    return x.managerSupports.count(feature) != 0;
+}
+
+// The window that holds ours among the root's children: the manager's frame, or ours itself.
+::Window RootLevelOf(X11Backend::Impl& x, ::Window w) {
+    for (int depth = 0; depth < 16; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x.display, w, &root, &parent, &children, &count)) return w;
+        if (children) XFree(children);
+        if (parent == 0 || parent == root) return w;
+        w = parent;
+    }
+    return w;
+}
+
+void SendToManager(X11Backend::Impl& x, ::Window about, Atom message, long l0, long l1, long l2, long l3 = 0) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = about;
+    ev.xclient.message_type = message;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    ev.xclient.data.l[3] = l3;
+    XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+// "Stay on top": the state a manager keeps a window in, above the normal ones. Before the window
+// is mapped the property says it; while it is mapped only the manager may change it.
+void TellAbove(X11Backend::Impl& x, std::uint32_t handle, ::Window xw, bool above) {
+    auto told = x.above.find(handle);
+    if (told != x.above.end() && told->second == above) return;
+    x.above[handle] = above;
+    if (x.mapped.count(handle)) {
+        SendToManager(x, xw, x.netWmState, above ? 1 : 0, static_cast<long>(x.netWmStateAbove), 0, 1);
+        return;
+    }
+    if (above) {
+        XChangeProperty(x.display, xw, x.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&x.netWmStateAbove), 1);
+    } else {
+        XDeleteProperty(x.display, xw, x.netWmState);
+    }
+}
+
 // The window system's stacking of the top-level windows, top first. Taken before the back end's
 // lock: the window system's lock comes first.
 std::vector<std::uint32_t> StackingTopFirst() {
@@ -221,25 +379,127 @@ std::vector<std::uint32_t> StackingTopFirst() {
     return order;
 }
 
-// Stacks our X windows as the window system has them (top first), above every other window.
-void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
-    std::vector<::Window> stack;
-    for (std::uint32_t h : topFirst)
-        if (auto it = x.windows.find(h); it != x.windows.end()) stack.push_back(it->second);
-    if (stack.empty()) return;
-    XRaiseWindow(x.display, stack.front());
-    if (stack.size() > 1) XRestackWindows(x.display, stack.data(), static_cast<int>(stack.size()));
+// Stacks our shown X windows as the window system has them (top first), above every other window.
+// Only true siblings are restacked directly: our windows that lie among the root's children (all
+// of them without a manager; the undecorated ones, which no manager handles, with one) are placed
+// against the root's child that holds the window of ours just above. A window in a manager's
+// frame is restacked through the manager: _NET_RESTACK_WINDOW where it follows EWMH, else as ICCCM
+// says (the request goes to the manager when the window lies in its frame), against the nearest
+// window above that the manager handles too.
+// With `followingOnly` nothing is raised and the manager is not asked: the undecorated windows
+// only are put back below the frames of ours that the manager has restacked since.
+void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bool followingOnly = false) {
+    const bool throughManager = ManagerSupports(x, x.netRestackWindow);
+    ::Window managedAbove = 0;  // the nearest managed window of ours above, while going down
+    ::Window rootLevelAbove = 0; // the root's child holding the window of ours just above
+    for (std::uint32_t h : topFirst) {
+        auto it = x.windows.find(h);
+        if (it == x.windows.end() || !x.mapped.count(h)) continue;
+        const ::Window xw = it->second;
+        const bool managed = !x.unmanaged.count(h);
+        const ::Window rootLevel = RootLevelOf(x, xw);
+        if (followingOnly && (managed || !rootLevelAbove)) {
+            // Left where it is.
+        } else if (!managed) {
+            XWindowChanges changes{};
+            changes.sibling = rootLevelAbove;
+            changes.stack_mode = rootLevelAbove ? Below : Above;
+            XConfigureWindow(x.display, xw, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
+        } else if (throughManager) {
+            // Source 2: an order the user asked for (a click in the program), not one the
+            // manager's focus-stealing rules may refuse.
+            SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove), managedAbove ? Below : Above);
+        } else {
+            // Directly while the window lies among the root's children (no manager); in a frame the
+            // server refuses the sibling and Xlib hands the request to the manager instead.
+            XWindowChanges changes{};
+            changes.sibling = rootLevelAbove;
+            changes.stack_mode = rootLevelAbove ? Below : Above;
+            XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
+        }
+        if (managed) managedAbove = xw;
+        rootLevelAbove = rootLevel;
+    }
+}
+
+// Whether an undecorated window of ours lies below another window of ours: then the manager's
+// restacking of a frame may have put the frame's window under it.
+bool UnmanagedBelowOthers(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
+    bool seen = false;
+    for (std::uint32_t h : topFirst) {
+        if (!x.mapped.count(h)) continue;
+        if (seen && x.unmanaged.count(h)) return true;
+        seen = true;
+    }
+    return false;
+}
+
+// Activation the window system made (not one that came from the manager): the manager is asked to
+// give the window the focus and raise it, as the user's click would.
+void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
+    auto it = x.windows.find(handle);
+    if (it == x.windows.end() || x.unmanaged.count(handle) || !x.mapped.count(handle)) return;
+    if (x.focused == it->second || !ManagerSupports(x, x.netActiveWindow)) return;
+    SendToManager(x, it->second, x.netActiveWindow, 2, CurrentTime, 0);
+}
+
+// The manager iconified one of ours (its minimise button) or gave it back: the window system's
+// minimise and restore, as the window's own system menu would ask for them.
+void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
+    std::vector<unsigned long> state;
+    {
+        std::lock_guard lock(x.mutex);
+        state = WindowProperty(x.display, xw, x.wmState, x.wmState, 2);
+    }
+    if (state.empty() || !IsWindowVisible(hwnd)) return;
+    const bool iconic = state[0] == IconicState;
+    if (iconic != IsIconic(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
 }
 
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     std::uint32_t hwnd = 0;
     {
         std::lock_guard lock(x.mutex);
-        auto it = x.handles.find(ev.xany.window);
-        if (it == x.handles.end()) return;
-        hwnd = it->second;
+        if (ev.xany.window == x.root) {
+            // A manager came, went or changed what it supports.
+            if (ev.type == PropertyNotify &&
+                (ev.xproperty.atom == x.netSupportingWmCheck || ev.xproperty.atom == x.netSupported))
+                x.managerKnown = false;
+            if (ev.type != ConfigureNotify) return;
+            // A window among the root's children was restacked (the manager moved a frame, or
+            // another program its window): ours without a frame go back where the order has them.
+            auto own = x.handles.find(ev.xconfigure.window);
+            if (own != x.handles.end() && x.unmanaged.count(own->second)) return;
+        }
+        if (ev.xany.window == x.root) {
+            // Outside the lock: the window system's order is taken first.
+        } else if (auto it = x.handles.find(ev.xany.window); it == x.handles.end()) {
+            return;
+        } else {
+            hwnd = it->second;
+        }
+    }
+    if (hwnd == 0) {
+        const std::vector<std::uint32_t> order = StackingTopFirst();
+        std::lock_guard lock(x.mutex);
+        if (UnmanagedBelowOthers(x, order)) Restack(x, order, true);
+        return;
     }
     switch (ev.type) {
+    case ReparentNotify: {
+        // Into a manager's frame or back to the root: a manager started or ended.
+        std::lock_guard lock(x.mutex);
+        x.managerKnown = false;
+        break;
+    }
+    case PropertyNotify:
+        if (ev.xproperty.atom == x.wmState) FollowWmState(x, hwnd, ev.xproperty.window);
+        break;
+    case FocusOut: {
+        std::lock_guard lock(x.mutex);
+        if (x.focused == ev.xfocus.window && ev.xfocus.mode == NotifyNormal) x.focused = 0;
+        break;
+    }
     case Expose:
         if (ev.xexpose.count == 0) {
             std::lock_guard lock(x.mutex);
@@ -310,10 +570,33 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         break;
     }
     case FocusIn:
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.detail == NotifyPointer) break;
+        {
+            std::lock_guard lock(x.mutex);
+            x.focused = ev.xfocus.window;
+        }
+        if (!IsWindowEnabled(hwnd)) {
+            // The manager gave the focus to a window a modal dialog disabled (its frame was
+            // clicked): the dialog comes back on top and takes it.
+            const Hwnd active = GetActiveWindow();
+            if (active == 0 || active == hwnd) break;
+            const std::vector<std::uint32_t> order = StackingTopFirst();
+            std::lock_guard lock(x.mutex);
+            Restack(x, order);
+            RequestActivation(x, active);
+            XFlush(x.display);
+            break;
+        }
+        x.applyingFocus = true;
         SetActiveWindow(hwnd);
+        x.applyingFocus = false;
         break;
     case ClientMessage:
-        if (static_cast<Atom>(ev.xclient.data.l[0]) == x.deleteWindow) PostMessage(hwnd, WM_CLOSE, 0, 0);
+        // The manager's close button. A window a modal dialog disabled does not close under it,
+        // as its own close box would not.
+        if (ev.xclient.message_type == x.protocols && static_cast<Atom>(ev.xclient.data.l[0]) == x.deleteWindow &&
+            IsWindowEnabled(hwnd))
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
         break;
     default:
         break;
@@ -341,8 +624,23 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName, std
     }
     impl->gc = DefaultGC(impl->display, impl->screen);
     XkbSetDetectableAutoRepeat(impl->display, True, nullptr);
-    impl->deleteWindow = XInternAtom(impl->display, "WM_DELETE_WINDOW", False);
-    impl->protocols = XInternAtom(impl->display, "WM_PROTOCOLS", False);
+    Display* d = impl->display;
+    impl->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    impl->protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    impl->wmState = XInternAtom(d, "WM_STATE", False);
+    impl->netWmState = XInternAtom(d, "_NET_WM_STATE", False);
+    impl->netWmStateAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    impl->netWmStateHidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
+    impl->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    impl->netRestackWindow = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
+    impl->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    impl->netSupported = XInternAtom(d, "_NET_SUPPORTED", False);
+    XSetErrorHandler(OnProtocolError);
+    XSetIOErrorHandler(OnConnectionLost);
+    XSetIOErrorExitHandler(d, OnConnectionLostExit, impl.get());
+    // A manager that comes or goes under the running program changes these.
+    // The restacking of the root's children (a manager's frames among them) is followed too.
+    XSelectInput(d, impl->root, PropertyChangeMask | SubstructureNotifyMask);
     WindowSystem::Instance().SetScreenSize(
         {DisplayWidth(impl->display, impl->screen), DisplayHeight(impl->display, impl->screen)});
     return std::unique_ptr<X11Backend>(new X11Backend(std::move(impl)));
@@ -350,21 +648,33 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName, std
 
 X11Backend::X11Backend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+void OnDisplayLost(std::function<void()> handler) {
+    std::lock_guard lock(lostHandlerMutex);
+    lostHandler = std::move(handler);
+}
+
 X11Backend::~X11Backend() {
     std::lock_guard lock(impl_->mutex);
-    for (const auto& [handle, xw] : impl_->windows) XDestroyWindow(impl_->display, xw);
-    for (const auto& [handle, cursor] : impl_->cursors) XFreeCursor(impl_->display, cursor);
+    // With the server gone there is nothing left to destroy; the connection's memory is freed all
+    // the same (Xlib answers the closing requests at once).
+    if (!impl_->lost) {
+        for (const auto& [handle, xw] : impl_->windows) XDestroyWindow(impl_->display, xw);
+        for (const auto& [handle, cursor] : impl_->cursors) XFreeCursor(impl_->display, cursor);
+    }
     XCloseDisplay(impl_->display);
 }
 
 bool X11Backend::Wait(int wakeFd, sys::Nanoseconds timeout) {
     {
         std::lock_guard lock(impl_->mutex);
-        FlushDirty(*impl_);
-        if (XPending(impl_->display) > 0) return true;
+        if (!impl_->lost) {
+            FlushDirty(*impl_);
+            if (XPending(impl_->display) > 0) return true;
+        }
     }
+    // A lost connection stays readable for good: only the program's own wake-ups count then.
     pollfd fds[2] = {{wakeFd, POLLIN, 0}, {ConnectionNumber(impl_->display), POLLIN, 0}};
-    return PollWait(fds, 2, timeout);
+    return PollWait(fds, impl_->lost ? 1 : 2, timeout);
 }
 
 void X11Backend::Pump() {
@@ -372,6 +682,7 @@ void X11Backend::Pump() {
         XEvent ev;
         {
             std::lock_guard lock(impl_->mutex);
+            if (impl_->lost) return;
             FollowCursor(*impl_);
             if (XPending(impl_->display) == 0) {
                 FlushDirty(*impl_);
@@ -385,6 +696,7 @@ void X11Backend::Pump() {
 
 void X11Backend::SurfaceChanged(std::uint32_t topLevel, const gdi::Rect& area) {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->lost) return;
     auto [it, fresh] = impl_->dirty.try_emplace(topLevel, area);
     // An empty area stands for the whole surface and stays so.
     if (!fresh && !it->second.IsEmpty()) it->second = area.IsEmpty() ? Rect{} : it->second.Union(area);
@@ -395,6 +707,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     std::uint32_t style = 0;
     Hwnd owner = 0;
     std::string title;
+    bool above = false;
     const std::vector<std::uint32_t> order = StackingTopFirst();
     {
         auto& ws = WindowSystem::Instance();
@@ -403,11 +716,13 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         if (!w || w->parent || w->messageOnly) return;
         rect = w->rect;
         style = w->style;
+        above = ws.InTopmostLayerLocked(*w);
         // The owner's top-level window: an owner embedded in another window has no X window.
         owner = ws.OwnerTopLevelLocked(*w);
         title = w->text;
     }
     std::lock_guard lock(impl_->mutex);
+    if (impl_->lost) return;
     Display* d = impl_->display;
     auto it = impl_->windows.find(topLevel);
     ::Window xw;
@@ -418,11 +733,20 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         attrs.override_redirect = ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) ? True : False;
         attrs.background_pixel = WhitePixel(d, impl_->screen);
         attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                           KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask | LeaveWindowMask;
+                           KeyReleaseMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
+                           LeaveWindowMask | PropertyChangeMask;
         xw = XCreateWindow(d, impl_->root, rect.left, rect.top, static_cast<unsigned>(std::max(rect.Width(), 1)),
                            static_cast<unsigned>(std::max(rect.Height(), 1)), 0, impl_->depth, InputOutput,
                            impl_->visual, CWOverrideRedirect | CWBackPixel | CWEventMask, &attrs);
         XSetWMProtocols(d, xw, &impl_->deleteWindow, 1);
+        // The program places its windows itself, and means the window's own place, not its
+        // frame's: a manager keeps the window where asked and puts its frame around it, so a
+        // position saved at the end comes back the same at the next start.
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+        hints.win_gravity = StaticGravity;
+        XSetWMNormalHints(d, xw, &hints);
+        if (attrs.override_redirect) impl_->unmanaged.insert(topLevel);
         if (impl_->shownCursor) XDefineCursor(d, xw, XCursorFor(*impl_, impl_->shownCursor));
         impl_->windows[topLevel] = xw;
         impl_->handles[xw] = topLevel;
@@ -440,15 +764,28 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         impl_->transientFor[topLevel] = ownerWindow;
     }
     XStoreName(d, xw, title.c_str());
+    if (!impl_->unmanaged.count(topLevel)) TellAbove(*impl_, topLevel, xw, above);
     if (!impl_->applyingConfigure)
         XMoveResizeWindow(d, xw, rect.left, rect.top, static_cast<unsigned>(std::max(rect.Width(), 1)),
                           static_cast<unsigned>(std::max(rect.Height(), 1)));
     if (!(style & WS_VISIBLE)) {
-        XUnmapWindow(d, xw);
+        const bool wasShown = impl_->mapped.erase(topLevel) + impl_->iconic.erase(topLevel) > 0;
+        if (wasShown) {
+            XUnmapWindow(d, xw);
+            // ICCCM: a window withdrawn tells the root as well, so that a manager forgets it even
+            // when it had it iconified (and so unmapped already).
+            XEvent withdrawn{};
+            withdrawn.xunmap.type = UnmapNotify;
+            withdrawn.xunmap.event = impl_->root;
+            withdrawn.xunmap.window = xw;
+            XSendEvent(d, impl_->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &withdrawn);
+        }
     } else if (style & WS_MINIMIZE) {
-        XIconifyWindow(d, xw, impl_->screen);
+        impl_->mapped.erase(topLevel);
+        if (impl_->iconic.insert(topLevel).second) XIconifyWindow(d, xw, impl_->screen);
     } else {
-        XMapWindow(d, xw);
+        impl_->iconic.erase(topLevel);
+        if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);
         // Mapped on top of everything, or made top-most or not: back into the window system's order.
         Restack(*impl_, order);
         Present(*impl_, topLevel);
@@ -456,14 +793,17 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     XFlush(d);
 }
 
-void X11Backend::TopLevelRaised(std::uint32_t) {
+void X11Backend::TopLevelRaised(std::uint32_t topLevel) {
     const std::vector<std::uint32_t> order = StackingTopFirst();
     std::lock_guard lock(impl_->mutex);
+    if (impl_->lost) return;
     Restack(*impl_, order);
+    if (!impl_->applyingFocus) RequestActivation(*impl_, topLevel);
     XFlush(impl_->display);
 }
 
 void X11Backend::ConfinePointer(const Rect* screen) {
+    if (impl_->lost) return;
     if (!screen) {
         std::lock_guard lock(impl_->mutex);
         XUngrabPointer(impl_->display, CurrentTime);
@@ -496,6 +836,15 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->handles.erase(it->second);
     impl_->dirty.erase(topLevel);
     impl_->transientFor.erase(topLevel);
+    impl_->unmanaged.erase(topLevel);
+    impl_->mapped.erase(topLevel);
+    impl_->iconic.erase(topLevel);
+    impl_->above.erase(topLevel);
+    if (impl_->focused == it->second) impl_->focused = 0;
+    if (impl_->lost) {
+        impl_->windows.erase(it);
+        return;
+    }
     XDestroyWindow(impl_->display, it->second);
     impl_->windows.erase(it);
     XFlush(impl_->display);

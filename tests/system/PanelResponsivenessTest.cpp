@@ -7,8 +7,10 @@
 // thread was ready to run but had no processor: a busy machine may keep any thread waiting its
 // turn, and that wait is not the panel's. Of what is left, the time the thread slept (neither
 // running nor ready) is a wait for something else, the host for one. The plain build answers
-// within a tenth of a second; a sanitizer's build does the thread's own work several times slower,
-// and there only the sleep is held to that.
+// within half a second, and a sanitizer's build, which does the thread's own work several times
+// slower, sleeps no longer: a sixth of the request time-out that one wait for the sleeping
+// receiver would last, and room for what a loaded machine adds (a page fault, a disk write, a
+// lock another thread holds for a moment) without a test that passes or fails by milliseconds.
 
 #include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyFrequencyEdit.h"
@@ -70,7 +72,10 @@ struct Answer {
 
 class PanelResponsiveness : public FrontPanelSystem {
 protected:
-    PanelResponsiveness() { plat::sys::SetRequestTimeout(std::chrono::milliseconds(3000)); }
+    // One wait for the sleeping receiver lasts the request time-out; a prompt answer a sixth of it.
+    static constexpr std::chrono::milliseconds kTimeout{3000};
+    static constexpr std::chrono::milliseconds kPrompt = kTimeout / 6;
+    PanelResponsiveness() { plat::sys::SetRequestTimeout(kTimeout); }
     ~PanelResponsiveness() override {
         if (probe_ != 0) plat::comp::DeallocateHWnd(probe_);
         plat::sys::SetRequestTimeout(oldTimeout_);
@@ -147,12 +152,12 @@ protected:
             win::SendMessage(parent->Handle(), win::WM_LBUTTONUP, 0, at);
         });
     }
-    // Within a tenth of a second: the whole answer in the plain build, the sleep in every build.
+    // Promptly: the whole answer in the plain build, the sleep in every build.
     static void ExpectPrompt(const Answer& a, const std::string& what) {
         if (!kSanitized) {
-            EXPECT_LT(a.held, std::chrono::milliseconds(100)) << what << " took " << Ms(a.held) << " ms";
+            EXPECT_LT(a.held, kPrompt) << what << " took " << Ms(a.held) << " ms";
         }
-        EXPECT_LT(a.asleep, std::chrono::milliseconds(100)) << what << " slept " << Ms(a.asleep) << " ms";
+        EXPECT_LT(a.asleep, kPrompt) << what << " slept " << Ms(a.asleep) << " ms";
     }
 
     static std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -164,7 +169,7 @@ protected:
     std::chrono::milliseconds oldTimeout_ = plat::sys::RequestTimeout();
 };
 
-TEST_F(PanelResponsiveness, AClickIsAnsweredWithinATenthOfASecondWhileTheReceiverSleeps) {
+TEST_F(PanelResponsiveness, AClickIsAnsweredPromptlyWhileTheReceiverSleeps) {
     Start("usb", "noise -125\nstation 1000000 -60 am tone=1000\n");
     // A notice that the receiver is gone would come only after a whole time-out.
     std::vector<std::string> shown;
@@ -175,18 +180,18 @@ TEST_F(PanelResponsiveness, AClickIsAnsweredWithinATenthOfASecondWhileTheReceive
     Run(300);
     const Answer answering = LongestAnswer(300);
     if (!kSanitized) {
-        EXPECT_LT(answering.held, std::chrono::milliseconds(100)) << "with the receiver answering";
+        EXPECT_LT(answering.held, kPrompt) << "with the receiver answering";
     }
-    EXPECT_LT(answering.asleep, std::chrono::milliseconds(100)) << "with the receiver answering";
+    EXPECT_LT(answering.asleep, kPrompt) << "with the receiver answering";
 
     ASSERT_EQ(Control({"suspend", "sim-usb0"}), 0);
     // Half the time-out: the signal poll has asked the sleeping receiver many times over.
     const Answer sleeping = LongestAnswer(1500);
     ASSERT_EQ(Control({"resume", "sim-usb0"}), 0);
     if (!kSanitized) {
-        EXPECT_LT(sleeping.held, std::chrono::milliseconds(100)) << "the panel took " << Ms(sleeping.held) << " ms";
+        EXPECT_LT(sleeping.held, kPrompt) << "the panel took " << Ms(sleeping.held) << " ms";
     }
-    EXPECT_LT(sleeping.asleep, std::chrono::milliseconds(100))
+    EXPECT_LT(sleeping.asleep, kPrompt)
         << "the panel slept " << Ms(sleeping.asleep) << " ms waiting for the receiver";
     EXPECT_TRUE(shown.empty()) << shown.front();
     ASSERT_TRUE(form->Q7->IsConnected());

@@ -15,7 +15,10 @@
 #include "platform/components/TMessageForm.h"
 #include "platform/components/TOpenDialog.h"
 #include "platform/components/TSaveDialog.h"
+#include "platform/win/InputApi.h"
+#include "platform/win/WindowApi.h"
 #include "tests/platform/components/UiTest.h"
+#include "tests/support/PumpMessages.h"
 
 namespace plat::comp {
 namespace {
@@ -63,6 +66,47 @@ TEST_F(DialogTest, MessageBoxShowsTheTextAndAnswersTheButtonPressed) {
         EXPECT_EQ(caption, "Talvenor Q745");
         EXPECT_EQ(text, "Receiver no longer connected.");
     }
+}
+
+// A box raised for a plug-in's window (windows of the process that are no forms): it belongs to
+// that window and lies above it; while it shows, neither that window nor another one of the
+// plug-in's takes a click, and a click on one does not bury the box. Both take input again after.
+TEST_F(DialogTest, AMessageBoxDisablesEveryWindowOfTheProcessAndStaysAboveItsOwner) {
+    win::WindowClass cls;
+    cls.name = "PluginToolkitWindow";
+    cls.proc = [](win::Hwnd h, std::uint32_t m, win::WParam w, win::LParam l) { return win::DefWindowProc(h, m, w, l); };
+    win::RegisterClass(cls);
+    const std::uint32_t framed = win::WS_POPUP | win::WS_VISIBLE;
+    const win::Hwnd plugin = win::CreateWindowEx(0, cls.name, "plug-in", framed, 0, 0, 400, 300, 0, 0, 0);
+    const win::Hwnd setup = win::CreateWindowEx(0, cls.name, "setup", framed, 0, 0, 400, 300, plugin, 0, 0);
+    win::SetActiveWindow(setup);
+    win::Hwnd box = 0;
+    bool pluginEnabled = true, setupEnabled = true;
+    win::Hwnd topAfterClick = 0;
+    ModalScript script;
+    script.Then([&](TCustomForm& f) {
+        box = f.Handle();
+        pluginEnabled = win::IsWindowEnabled(plugin);
+        setupEnabled = win::IsWindowEnabled(setup);
+        win::Rect r;
+        win::GetWindowRect(box, &r);
+        // A click on the setup window beside the box.
+        const win::Point beside{r.left > 20 ? r.left - 10 : r.right + 10, r.top + 10};
+        win::InjectMouseButton(beside, win::MouseButton::Left, true);
+        win::InjectMouseButton(beside, win::MouseButton::Left, false);
+        lxq_test::PumpMessages();
+        topAfterClick = win::GetTopLevelWindows().front();
+        Key(&f, vk::Return);
+    });
+    EXPECT_EQ(MessageBox("The specified wave-in device is already in use.", "Wave-in Error", MB_OK, plugin), IDOK);
+    EXPECT_FALSE(pluginEnabled);
+    EXPECT_FALSE(setupEnabled);
+    EXPECT_EQ(topAfterClick, box) << "the box stays on top";
+    EXPECT_TRUE(win::IsWindowEnabled(plugin));
+    EXPECT_TRUE(win::IsWindowEnabled(setup));
+    win::DestroyWindow(setup);
+    win::DestroyWindow(plugin);
+    win::UnregisterClass(cls.name);
 }
 
 TEST_F(DialogTest, InputQueryReplacesTheValueOnlyOnOk) {

@@ -1,0 +1,99 @@
+// Every reader of the order in which top-level windows lie on the screen takes the one rule:
+// GetWindow's walk, the window under a point, and the window activated after the active one hides.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/InputApi.h"
+#include "platform/win/WindowSystem.h"
+#include "tests/platform/win/TestWindows.h"
+
+namespace plat::win {
+namespace {
+
+using test::WindowTest;
+
+// The screen's stacking, top first, as the window system's rule has it.
+std::vector<Hwnd> RuleTopFirst() {
+    auto& ws = WindowSystem::Instance();
+    std::lock_guard lock(ws.Mutex());
+    std::vector<Hwnd> order = ws.StackingOrderLocked();
+    return {order.rbegin(), order.rend()};
+}
+
+// GetWindow's walk over the top-level windows, top first, one window apart from the others.
+std::vector<Hwnd> WalkTopFirst(Hwnd any) {
+    std::vector<Hwnd> walk;
+    for (Hwnd h = GetWindow(any, GW_HWNDFIRST); h != 0 && walk.size() < 64; h = GetWindow(h, GW_HWNDNEXT))
+        walk.push_back(h);
+    return walk;
+}
+
+// All windows lie over one point; the topmost one shown there is the top of the rule's order.
+TEST_F(WindowTest, HitTestingActivationAndGetWindowFollowOneStackingRule) {
+    const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
+    const Hwnd list = test::MakeTopLevel(10, 10, 200, 150, shown, panel);
+    const Hwnd dialog = test::MakeTopLevel(20, 20, 200, 150, shown, panel);
+    const Hwnd other = test::MakeTopLevel(30, 30, 200, 150, shown);
+    const Hwnd another = test::MakeTopLevel(40, 40, 200, 150, shown);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Hwnd top; // the window the order must have on top afterwards
+    };
+    const Step steps[] = {
+        {"another activated", [&] { SetActiveWindow(another); }, another},
+        {"the panel activated: what it owns comes with it, in its order",
+         [&] { SetActiveWindow(panel); }, dialog},
+        {"the list activated", [&] { SetActiveWindow(list); }, list},
+        {"the panel made top-most", [&] { SetWindowPos(panel, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         list},
+        {"another activated below the top-most layer", [&] { SetActiveWindow(another); }, list},
+        {"the active window hides: the top of the order takes over, the top-most layer's",
+         [&] { ShowWindow(another, SW_HIDE); }, list},
+        {"the list hides", [&] { ShowWindow(list, SW_HIDE); }, dialog},
+        {"the dialog hides: its owner, the top that can", [&] { ShowWindow(dialog, SW_HIDE); }, panel},
+        {"the panel no longer top-most, other activated",
+         [&] {
+             SetWindowPos(panel, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+             SetActiveWindow(other);
+         },
+         other},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        std::vector<Hwnd> rule = RuleTopFirst();
+        EXPECT_EQ(WalkTopFirst(panel), rule) << step.what;
+        std::erase_if(rule, [](Hwnd h) { return !IsWindowVisible(h); });
+        ASSERT_FALSE(rule.empty());
+        EXPECT_EQ(rule.front(), step.top) << step.what;
+        EXPECT_EQ(GetAncestor(WindowFromPoint({50, 50}), GA_ROOT), rule.front()) << step.what;
+        if (std::string(step.what).find("hides") != std::string::npos) {
+            EXPECT_EQ(GetActiveWindow(), rule.front()) << step.what;
+        }
+    }
+    for (Hwnd h : {dialog, list, panel, other, another}) DestroyWindow(h);
+}
+
+// Brought to the top, an owner has the windows it owns above it in the order they had, however
+// many other windows lay between them.
+TEST_F(WindowTest, OwnedWindowsKeepTheirOrderWhenTheirOwnerComesUp) {
+    const Hwnd owner = test::MakeTopLevel(0, 0, 100, 80, WS_POPUP | WS_VISIBLE);
+    const Hwnd first = test::MakeTopLevel(0, 0, 100, 80, WS_POPUP | WS_VISIBLE, owner);
+    const Hwnd second = test::MakeTopLevel(0, 0, 100, 80, WS_POPUP | WS_VISIBLE, owner);
+    const Hwnd ofSecond = test::MakeTopLevel(0, 0, 100, 80, WS_POPUP | WS_VISIBLE, second);
+    const Hwnd other = test::MakeTopLevel(0, 0, 100, 80, WS_POPUP | WS_VISIBLE);
+    SetActiveWindow(other);
+    SetActiveWindow(first); // the first owned above the second, the other window between
+    ASSERT_EQ(RuleTopFirst().front(), first);
+    SetActiveWindow(owner);
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{first, ofSecond, second, owner, other}));
+    for (Hwnd h : {ofSecond, second, first, owner, other}) DestroyWindow(h);
+}
+
+} // namespace
+} // namespace plat::win

@@ -1,0 +1,363 @@
+// The front panel as a user runs it on a desktop: the program in a process of its own on an X
+// server of the test's, under each window manager a Linux desktop may have (openbox and icewm,
+// which follow EWMH, twm, which does not) and under none, judged by what the manager reports
+// and what a user sees. One table of managers times scenarios; a manager missing from the machine
+// skips its rows.
+
+#include "platform/audio/WavFile.h"
+#include "tests/system/SystemRig.h"
+
+// Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
+#include "tests/system/desktop/Desktop.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace lxq::systemtest {
+namespace {
+
+using namespace lxq::desktoptest;
+
+constexpr const char* kPanelTitle = "Talvenor Q745e - #SIMU0001";
+constexpr const char* kSplashTitle = "Talvenor Q745";
+constexpr const char* kNoticeTitle = "LXQ745 error";
+
+struct Manager {
+    const char* program; // "" for none
+    bool ewmh;
+};
+const Manager kManagers[] = {{"openbox", true}, {"icewm", true}, {"twm", false}, {"", false}};
+
+class Desktop;
+struct Scenario {
+    const char* name;
+    bool needsManager;
+    bool needsEwmh;
+    std::function<void(Desktop&)> run;
+};
+
+class Desktop : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
+protected:
+    void SetUp() override {
+        const Manager& m = std::get<0>(GetParam());
+        const Scenario& s = *std::get<1>(GetParam());
+        if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
+        if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
+        if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
+        if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
+        user_.emplace(server_.Name());
+        ASSERT_NE(user_->display(), nullptr);
+        std::filesystem::create_directories(folder_.File("config/lxq745"));
+        std::filesystem::create_directories(folder_.File("documents/Talvenor/Q745"));
+        UsePlugins(BuildFolder());
+        if (*m.program) StartManager();
+    }
+
+public:
+    // --- the desktop ---
+    const Manager& TheManager() const { return std::get<0>(GetParam()); }
+    void StartManager() {
+        manager_.emplace(TheManager().program, server_.Name(), folder_.Path());
+        // Ready once it says so (EWMH) or, for one that does not, once it has framed a window.
+        if (TheManager().ewmh) {
+            ASSERT_TRUE(Eventually([&] { return user_->EwmhManagerRuns(); }, std::chrono::seconds(60)))
+                << TheManager().program << " started";
+        }
+    }
+    void StopManager() { manager_.reset(); }
+    DesktopUser& User() { return *user_; }
+    // The X server ends under everyone; the test's own connection goes first.
+    void KillServer() {
+        user_.reset();
+        server_.Kill();
+    }
+
+    // --- the panel ---
+    void UsePlugins(const std::string& folder) {
+        std::ofstream(folder_.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << folder << "\n";
+    }
+    void SaveStayOnTop(bool on) {
+        std::ofstream(SettingsFile()) << "[Application-SIMU0001]\nStayontop=" << (on ? 1 : 0) << "\n";
+    }
+    void StartPanel() {
+        lxq_test::ChildSetup setup;
+        setup.args = {"lxq745"};
+        setup.output = false;
+        setup.errors = true;
+        setup.deathSignal = SIGKILL;
+        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
+                             "XDG_CONFIG_HOME=" + folder_.File("config"),
+                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
+                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + Wav(),
+                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
+        panel_.emplace(std::move(setup));
+    }
+    // The panel's main window once it shows (in the manager's frame when one runs).
+    Window PanelShows() {
+        Window panel = 0;
+        const bool managed = manager_.has_value();
+        EXPECT_TRUE(Eventually(
+            [&] {
+                panel = User().Find(kPanelTitle);
+                return User().Viewable(panel) && (!managed || User().Managed(panel));
+            },
+            std::chrono::seconds(60)))
+            << "the panel's window shows" << (managed ? " in a frame of the manager" : "");
+        return panel;
+    }
+    bool PanelRuns() { return panel_ && !panel_->Ended(); }
+    // Its exit status once it ends by itself; -1 when a signal ended it or it did not end.
+    int PanelEnds() {
+        std::optional<int> status;
+        Eventually([&] { return (status = panel_->Ended()).has_value(); }, std::chrono::seconds(60));
+        if (status) errors_ = lxq_test::ReadAll(panel_->Errors());
+        return status ? lxq_test::ChildProgram::ExitCode(*status) : -1;
+    }
+    const std::string& PanelErrors() const { return errors_; }
+    void StopPanel() {
+        panel_->Signal(SIGTERM);
+        EXPECT_EQ(PanelEnds(), 0) << PanelErrors();
+    }
+
+    // --- what it leaves ---
+    std::string Wav() const { return folder_.File("run-audio.wav"); }
+    std::string SettingsFile() const { return folder_.File("documents/Talvenor/Q745/LXQ745.ini"); }
+    std::string Settings() const {
+        std::stringstream text;
+        text << std::ifstream(SettingsFile()).rdbuf();
+        return text.str();
+    }
+    int Setting(const std::string& key) const {
+        const std::string text = Settings();
+        const auto at = text.find("\n" + key + "=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 2);
+    }
+    std::string DebugOutput() const {
+        std::stringstream text;
+        text << std::ifstream(folder_.File("debug-output.txt")).rdbuf();
+        return text.str();
+    }
+    std::uintmax_t Size(const std::string& path) const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return ec ? 0 : size;
+    }
+    void ExpectCompleteRecording() {
+        EXPECT_FALSE(std::filesystem::exists(Wav() + ".tmp")) << "the recording is completed";
+        plat::audio::WavReader reader;
+        EXPECT_TRUE(reader.Open(Wav())) << reader.Error();
+    }
+
+protected:
+    plat::sys::test::ScopedChannelNamespace ns_{"desktop"};
+    Folder folder_;
+    XServer server_;
+    std::optional<DesktopUser> user_;
+    std::optional<WindowManager> manager_;
+    DriverHost host_{"usb", "noise -125\nstation 1000000 -60 am tone=1000 depth=0.5\n", folder_};
+    std::optional<lxq_test::ChildProgram> panel_;
+    std::string errors_;
+};
+
+const Scenario kScenarios[] = {
+    {"StartsAndLivesWithTheDemodulatorPlaying", false, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         d.PanelShows();
+         // A second of audio on its way into the file after the window showed: it plays, alive.
+         const auto shown = d.Size(d.Wav() + ".tmp");
+         ASSERT_TRUE(Eventually([&] { return d.Size(d.Wav() + ".tmp") > shown + 48000 * 4; }, std::chrono::seconds(60)))
+             << "the demodulator plays";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+     }},
+    {"StartsWithoutTheDemodulatorItsNoticeAboveTheSplash", false, false,
+     [](Desktop& d) {
+         const std::string empty = std::filesystem::path(d.SettingsFile()).parent_path().string();
+         d.UsePlugins(empty); // no plug-in there: "The demodulator failed to start."
+         d.StartPanel();
+         Window notice = 0;
+         ASSERT_TRUE(Eventually(
+             [&] {
+                 notice = d.User().Find(kNoticeTitle);
+                 return d.User().Viewable(notice);
+             },
+             std::chrono::seconds(60)))
+             << "the start-up notice shows";
+         const Window splash = d.User().Find(kSplashTitle);
+         if (d.User().Viewable(splash)) {
+             // On the screen itself: the splash has no frame, the manager does not list it.
+                 EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(notice, splash); }))
+                 << "the notice lies above the splash";
+         }
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+     }},
+    {"StayOnTopKeepsAnotherProgramsWindowBelowThePanel", true, true,
+     [](Desktop& d) {
+         d.SaveStayOnTop(true);
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         EXPECT_TRUE(Eventually([&] { return d.User().HasState(panel, "_NET_WM_STATE_ABOVE"); }))
+             << "the manager keeps the panel above";
+         const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
+         ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
+         d.User().Activate(other);
+         ASSERT_TRUE(Eventually([&] {
+             const auto active = d.User().Property(DefaultRootWindow(d.User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+             return !active.empty() && active[0] == other;
+         })) << "the other program's window is activated";
+         EXPECT_TRUE(d.User().StackedAbove(panel, other)) << "the panel stays above the window activated later";
+         d.StopPanel();
+     }},
+    {"WithoutStayOnTopAnotherProgramsWindowActivatedComesAbove", true, true,
+     [](Desktop& d) {
+         d.SaveStayOnTop(false);
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         EXPECT_FALSE(d.User().HasState(panel, "_NET_WM_STATE_ABOVE"));
+         const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
+         ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
+         d.User().Activate(other);
+         EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(other, panel); }))
+             << "a panel not on top goes below the window activated later";
+         d.StopPanel();
+     }},
+    {"TheCloseButtonClosesThePanelInOrder", false, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         ASSERT_TRUE(Eventually([&] { return d.Size(d.Wav() + ".tmp") > 44; })) << "the panel plays";
+         d.User().Close(panel);
+         EXPECT_EQ(d.PanelEnds(), 0) << d.PanelErrors();
+         EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
+         d.ExpectCompleteRecording();
+     }},
+    {"APositionSavedComesBackWithoutDriftingByTheFrame", true, false,
+     [](Desktop& d) {
+         int left[2] = {}, top[2] = {};
+         for (int run = 0; run < 2; ++run) {
+             d.StartPanel();
+             d.User().Close(d.PanelShows());
+             ASSERT_EQ(d.PanelEnds(), 0) << d.PanelErrors();
+             left[run] = d.Setting("Left");
+             top[run] = d.Setting("Top");
+         }
+         EXPECT_EQ(left[1], left[0]);
+         EXPECT_EQ(top[1], top[0]);
+     }},
+    {"AManagerStartedAndStoppedUnderTheRunningPanel", true, false,
+     [](Desktop& d) {
+         d.StopManager();
+         ASSERT_TRUE(Eventually([&] { return !d.User().EwmhManagerRuns(); }));
+         d.StartPanel();
+         Window panel = 0;
+         ASSERT_TRUE(Eventually([&] {
+             panel = d.User().Find(kPanelTitle);
+             return d.User().Viewable(panel);
+         }, std::chrono::seconds(60)));
+         d.StartManager();
+         EXPECT_TRUE(Eventually([&] { return d.User().Managed(panel); }, std::chrono::seconds(60)))
+             << "the manager frames the running panel";
+         d.StopManager();
+         EXPECT_TRUE(Eventually([&] { return !d.User().Managed(panel) && d.User().Viewable(panel); }))
+             << "the panel shows on after the manager went";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+         EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
+     }},
+    {"MinimiseAndRestoreThroughTheManager", true, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         d.User().Iconify(panel);
+         EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == IconicState && !d.User().Viewable(panel); }))
+             << "minimised";
+         d.User().Restore(panel);
+         EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == NormalState && d.User().Viewable(panel); }))
+             << "restored";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+     }},
+    {"AModalDialogStaysAboveTheDemodulatorsWindowAndTakesItsClicks", false, false,
+     [](Desktop& d) {
+         d.SaveStayOnTop(true);
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         int x = 0, y = 0;
+         ASSERT_TRUE(d.User().Origin(panel, x, y));
+         // The demodulator's "Setup" button, at the right of its mode buttons.
+         if (!d.User().Click(x + 1055, y + 61)) GTEST_SKIP() << "no XTEST library to click with";
+         Window setup = 0;
+         ASSERT_TRUE(Eventually([&] { return d.User().Viewable(setup = d.User().Find("Q745 Demodulator Setup")); }))
+             << "the demodulator's setup window opens";
+         // Help > About: a modal dialog of the panel.
+         d.User().Click(x + 175, y + 8);
+         Window about = 0;
+         for (int tries = 0; tries < 20 && !d.User().Viewable(about); ++tries) {
+             d.User().Click(x + 195, y + 49);
+             Eventually([&] { return d.User().Viewable(about = d.User().Find("About LX-Q712")); }, std::chrono::seconds(2));
+             if (!d.User().Viewable(about)) d.User().Click(x + 175, y + 8);
+         }
+         ASSERT_TRUE(d.User().Viewable(about)) << "the About box opens";
+         EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(about, setup); })) << "above the setup window";
+         // A click on the setup window beside the box: the box stays above it.
+         int sx = 0, sy = 0;
+         ASSERT_TRUE(d.User().Origin(setup, sx, sy));
+         d.User().Click(sx + 600, sy + 200);
+         EXPECT_TRUE(Eventually([&] { return d.User().OnScreenAbove(about, setup); }))
+             << "a click on the disabled setup window does not bury the box";
+         EXPECT_TRUE(d.User().Viewable(about));
+         d.StopPanel();
+     }},
+    {"AProtocolErrorGoesToTheDebugOutputAndThePanelRunsOn", false, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         const Window panel = d.PanelShows();
+         // Another client destroys the panel's window: every later request on it is refused.
+         XDestroyWindow(d.User().display(), panel);
+         XSync(d.User().display(), False);
+         EXPECT_TRUE(Eventually([&] { return d.DebugOutput().find("X protocol error: BadWindow") != std::string::npos; },
+                                std::chrono::seconds(60)))
+             << d.DebugOutput();
+         EXPECT_NE(d.DebugOutput().find("request "), std::string::npos) << "the request named";
+         EXPECT_TRUE(d.PanelRuns());
+         d.StopPanel();
+         EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
+     }},
+    {"TheXServerKilledEndsThePanelWithItsSettingsSaved", false, false,
+     [](Desktop& d) {
+         d.StartPanel();
+         d.PanelShows();
+         ASSERT_TRUE(Eventually([&] { return d.Size(d.Wav() + ".tmp") > 44; })) << "the panel plays";
+         d.KillServer();
+         EXPECT_EQ(d.PanelEnds(), 1) << "a failure, said as one";
+         EXPECT_NE(d.PanelErrors().find("X display was lost"), std::string::npos) << d.PanelErrors();
+         EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
+         d.ExpectCompleteRecording();
+     }},
+};
+
+void PrintTo(const Manager& m, std::ostream* out) { *out << (*m.program ? m.program : "no manager"); }
+void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
+
+TEST_P(Desktop, Scenario) { std::get<1>(GetParam())->run(*this); }
+
+std::vector<const Scenario*> AllScenarios() {
+    std::vector<const Scenario*> all;
+    for (const Scenario& s : kScenarios) all.push_back(&s);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, Desktop,
+                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
+                         [](const ::testing::TestParamInfo<Desktop::ParamType>& info) {
+                             const Manager& m = std::get<0>(info.param);
+                             return std::string(*m.program ? m.program : "none") + "_" +
+                                    std::get<1>(info.param)->name;
+                         });
+
+} // namespace
+} // namespace lxq::systemtest
