@@ -5,6 +5,7 @@
 #include "api/SlotField.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -18,6 +19,20 @@ constexpr std::int32_t kSimulatedRefClockHz = 20'000'000;
 constexpr std::uint32_t kSimulatedDetectorWord = 0x02580100;
 constexpr std::uint32_t kMeasureFlags = 25;
 
+constexpr const SettingRow& kPower = SettingRowOf(kPowerSetting);
+constexpr const SettingRow& kAtten = SettingRowOf(kAttenSetting);
+constexpr const SettingRow& kAgc = SettingRowOf(kAgcSetting);
+constexpr const SettingRow& kIfGain = SettingRowOf(kIfGainSetting);
+constexpr const SettingRow& kRfAmp = SettingRowOf(kRfAmpSetting);
+constexpr const SettingRow& kFmw = SettingRowOf(kFmwSetting);
+constexpr const SettingRow& kPllSpeed = SettingRowOf(kPllSpeedSetting);
+constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
+constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
+constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
+constexpr const SettingRow& kFrequency = SettingRowOf(kFrequencySetting);
+
+std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
 std::int32_t SimulatedLevel() { return -(NextProcessRandom() % 1001) - 300; }
 
 bool InRange(const RadioSlot& slot, std::uint32_t hz) {
@@ -27,6 +42,11 @@ bool InRange(const RadioSlot& slot, std::uint32_t hz) {
 } // namespace
 
 const RadioSlot* RadioControl::Peek(std::int32_t index) { return lib_.Lookup(index); }
+
+void RadioControl::Store(std::int32_t index, const SettingRow& row, std::uint64_t value) {
+    const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+    row.store(lib_.Slot(index), value);
+}
 
 RadioControl::HeldSlot RadioControl::Hold(std::int32_t index) {
     RadioSlot* slot = lib_.Lookup(index);
@@ -42,10 +62,9 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
                Known(index, row.bit);
     };
     // The unchanged value answers from the cache, without waiting for a request under way.
-    if (row.skipUnchanged && !force) {
-        if (const RadioSlot* cached = Peek(index); cached && row.fitted(*cached) && unchanged(*cached))
-            return 1;
-    }
+    if (row.skipUnchanged && !force &&
+        ReadCached(index, [&](const RadioSlot& s) { return row.fitted(s) && unchanged(s); }).value_or(false))
+        return 1;
     const HeldSlot slot = Hold(index);
     if (!slot || !row.fitted(*slot)) return 0;
     if (!slot->simulated) {
@@ -55,7 +74,7 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
         const NtStatus status = SendSet(index, row, value, taken);
         if (!AfterRequest(index, row.bit, status, taken)) return 0;
     }
-    row.store(*slot, row.taken(*slot, value));
+    Store(index, row, row.taken(*slot, value));
     return 1;
 }
 
@@ -164,7 +183,7 @@ void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
         const SettingRow& row = SettingRowOf(bit);
         std::uint64_t value = 0;
         status = lib_.Send(index, row.getCode, nullptr, 0, nullptr, 0, &value);
-        if (IsSuccess(status)) row.store(lib_.Slot(index), value);
+        if (IsSuccess(status)) Store(index, row, value);
     }
     if (IsSuccess(status)) {
         lib_.Local(index).unknownSettings.fetch_and(~bit);
@@ -184,15 +203,18 @@ std::int64_t RadioControl::GetSetting(std::int32_t index, const SettingRow& row)
         Settle(index);
         const auto value = GetValue(index, row.getCode);
         if (!value) return row.none;
-        row.store(*s, *value);
+        Store(index, row, *value);
         lib_.Local(index).unknownSettings.fetch_and(~row.bit);
         return static_cast<std::int64_t>(*value);
     }
     SettleUnknown(index, row.bit);
-    const RadioSlot* s = Peek(index);
-    if (!s || !row.fitted(*s)) return row.none;
+    const auto cached = ReadCached(index, [&](const RadioSlot& s) -> std::optional<std::uint64_t> {
+        if (!row.fitted(s)) return std::nullopt;
+        return row.load(s);
+    });
+    if (!cached || !*cached) return row.none;
     if (row.unknownIsNone && !Known(index, row.bit)) return row.none;
-    return static_cast<std::int64_t>(row.load(*s));
+    return static_cast<std::int64_t>(**cached);
 }
 
 void RadioControl::ApplyCache(std::int32_t index) {
@@ -228,7 +250,7 @@ std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, out.flags != 0)) return 0;
     }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
+    Store(index, kFrequency, hz);
     return 1;
 }
 
@@ -246,7 +268,7 @@ std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
             lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 0;
     }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
+    Store(index, kFrequency, hz);
     return 1;
 }
 
@@ -280,7 +302,7 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
                                           sizeof req, &out, sizeof out);
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
     }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
+    Store(index, kFrequency, hz);
     slot->pendingFrequency = 0;
     return 0;
 }
@@ -299,7 +321,7 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
     if (slot->simulated) {
         measured = SimulatedLevel();
         detector = kSimulatedDetectorWord;
-        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
+        Store(index, kFrequency, pending);
     } else {
         Settle(index);
         PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
@@ -309,7 +331,7 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
         // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
         // the next tuning is sent whatever it asks for.
         if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
+        Store(index, kFrequency, pending);
         measured = out.level;
         detector = out.detectorPair;
     }
@@ -323,20 +345,6 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
 // ---- Settings ----
 // Each export is its row's set or get; the rule lives in Apply and GetSetting.
 
-namespace {
-constexpr const SettingRow& kPower = SettingRowOf(kPowerSetting);
-constexpr const SettingRow& kAtten = SettingRowOf(kAttenSetting);
-constexpr const SettingRow& kAgc = SettingRowOf(kAgcSetting);
-constexpr const SettingRow& kIfGain = SettingRowOf(kIfGainSetting);
-constexpr const SettingRow& kRfAmp = SettingRowOf(kRfAmpSetting);
-constexpr const SettingRow& kFmw = SettingRowOf(kFmwSetting);
-constexpr const SettingRow& kPllSpeed = SettingRowOf(kPllSpeedSetting);
-constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
-constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
-constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
-
-std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
-} // namespace
 
 std::int32_t RadioControl::SetPower(std::int32_t index, std::int32_t on) { return SetSetting(index, kPower, on); }
 std::int32_t RadioControl::GetPower(std::int32_t index) { return Narrow(GetSetting(index, kPower)); }
@@ -573,19 +581,23 @@ std::int32_t RadioControl::IsSpectrumInverted(std::int32_t index) {
 
 std::int32_t RadioControl::IsUsVersion(std::int32_t index) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s) return 1;
-    return (s->eeprom.capabilities & kCapLockout) ? 1 : 0;
+    const auto capabilities = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, capabilities));
+    });
+    if (!capabilities) return 1;
+    return (*capabilities & kCapLockout) ? 1 : 0;
 }
 
 // ---- EEPROM and calibration ----
 
 std::int32_t RadioControl::ReadBands(std::int32_t index, std::uint32_t* edges) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s || !edges) return 0;
-    std::memcpy(edges, reinterpret_cast<const std::uint8_t*>(&s->eeprom) + kEepromBandEdgesOffset,
-                32);
+    if (!edges) return 0;
+    const auto image = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<LX_Q7_EEPROM>(s, offsetof(RadioSlot, eeprom));
+    });
+    if (!image) return 0;
+    std::memcpy(edges, reinterpret_cast<const std::uint8_t*>(&*image) + kEepromBandEdgesOffset, 32);
     return 1;
 }
 
@@ -602,9 +614,12 @@ std::int32_t RadioControl::WriteBands(std::int32_t index, const std::uint32_t* e
 
 std::int32_t RadioControl::GetEeprom(std::int32_t index, void* image) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s || !image) return 0;
-    std::memcpy(image, &s->eeprom, sizeof(LX_Q7_EEPROM));
+    if (!image) return 0;
+    const auto copy = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<LX_Q7_EEPROM>(s, offsetof(RadioSlot, eeprom));
+    });
+    if (!copy) return 0;
+    std::memcpy(image, &*copy, sizeof(LX_Q7_EEPROM));
     return 1;
 }
 
@@ -639,9 +654,16 @@ std::int32_t RadioControl::WrCalib(std::int32_t index, const void* record) {
         // Words 0..3 and 5 are kept; words 4, 6 and 7 are not stored for a simulated receiver.
         for (int w : {0, 1, 2, 3, 5}) {
             const std::uint16_t word = calib.words[w];
-            if (word != 0) std::memcpy(raw + kEepromCalibWordsOffset + 2 * w, &word, 2);
+            if (word != 0) {
+                const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+                StoreSlotBytes(raw + kEepromCalibWordsOffset + 2 * w, &word, 2);
+            }
         }
-        if (calib.referenceHz != 0) s->eeprom.refClockInternalHz = calib.referenceHz;
+        if (calib.referenceHz != 0) {
+            const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+            StoreSlotField<std::uint32_t>(*s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, refClockInternalHz),
+                                          calib.referenceHz);
+        }
         return 1;
     }
     return WriteEepromBy(index, [&] {
@@ -657,7 +679,8 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
     if (!s) return 0;
     const auto byte = static_cast<std::uint8_t>(value & 0xFFu);
     if (s->simulated) {
-        s->eeprom.if1ManualGain = byte;
+        const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+        StoreSlotField<std::uint8_t>(*s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, if1ManualGain), byte);
         return 1;
     }
     // The device's gain first, as its own setting; only the EEPROM write decides the result.
@@ -674,20 +697,35 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
                : 0;
 }
 
+std::optional<RadioControl::DevicePath> RadioControl::ReadPath(std::int32_t index) {
+    auto path = ReadCached(index, [](const RadioSlot& s) {
+        DevicePath copy;
+        LoadSlotBytes(s.devicePath, copy.data(), kDevicePathSize);
+        return copy;
+    });
+    if (path) path->back() = '\0'; // a field filled to its end is cut one short
+    return path;
+}
+
 std::int32_t RadioControl::GetPath(std::int32_t index, char* buffer, std::uint32_t length) {
-    const RadioSlot* s = Peek(index);
-    if (!s || !buffer) return 0;
-    const char* end = static_cast<const char*>(std::memchr(s->devicePath, '\0', kDevicePathSize));
-    const std::size_t n = (end ? static_cast<std::size_t>(end - s->devicePath) : kDevicePathSize - 1) + 1;
+    if (!buffer) return 0;
+    const auto path = ReadPath(index);
+    if (!path) return 0;
+    const std::size_t n = std::strlen(path->data()) + 1;
     if (length < n) return 0;
-    std::memcpy(buffer, s->devicePath, n - 1);
-    buffer[n - 1] = '\0';
+    std::memcpy(buffer, path->data(), n);
     return 1;
 }
 
 const char* RadioControl::GetPath2(std::int32_t index) {
-    const RadioSlot* s = Peek(index);
-    return s ? s->devicePath : nullptr;
+    // The answer must outlive the call, and the slot's field may change under a caller that
+    // reads it later: each thread gets its own copy per receiver, valid until its next call.
+    thread_local std::array<DevicePath, kRadioCount> copies;
+    const auto path = ReadPath(index);
+    if (!path) return nullptr;
+    DevicePath& copy = copies[static_cast<std::size_t>(index - 1)];
+    copy = *path;
+    return copy.data();
 }
 
 } // namespace lxq::api

@@ -10,9 +10,11 @@
 #include "api/RadioLibrary.h"
 #include "api/SettingTable.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace lxq::api {
 
@@ -118,6 +120,20 @@ private:
     // receiver never holds it up. Each field is read once; a change under way may or may not be
     // seen, as with any answer from a cache.
     const RadioSlot* Peek(std::int32_t index);
+    // Reads the cache of a receiver open here without its device lock, whole: `read` reads the
+    // slot through LoadSlotField/LoadSlotBytes and is repeated while a write meets it
+    // (SlotSeqlock). Empty when the receiver is not open here.
+    template <typename ReadFn>
+    auto ReadCached(std::int32_t index, ReadFn read)
+        -> std::optional<decltype(read(std::declval<const RadioSlot&>()))> {
+        const RadioSlot* slot = Peek(index);
+        if (!slot) return std::nullopt;
+        return lib_.Local(index).seqlock.Read([&] { return read(*slot); });
+    }
+    using DevicePath = std::array<char, kDevicePathSize>;
+    std::optional<DevicePath> ReadPath(std::int32_t index);
+    // Keeps `value` in the row's field (device lock held), one write for the lock-free readers.
+    void Store(std::int32_t index, const SettingRow& row, std::uint64_t value);
 
     // A set of a row's setting; `force` sends it even when the cache holds the value (a returning
     // receiver). A tuning row tunes with the waiting tuning.

@@ -186,12 +186,14 @@ void RadioLibrary::ReclaimAbandonedSlots() {
 
 void RadioLibrary::MakeFreeSimulated(std::int32_t index) {
     std::lock_guard deviceLock(Local(index).deviceLock); // the slot's fields are its
+    const SlotSeqlock::Write write(Local(index).seqlock);
     RadioSlot& slot = Slot(index);
-    std::memset(slot.devicePath, 0, kDevicePathSize);
-    slot.simulated = 1;
+    const char noPath[kDevicePathSize] = {};
+    StoreSlotBytes(slot.devicePath, noPath, kDevicePathSize);
+    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, simulated), 1);
     // Without this a demonstration receiver opened here would show the departed receiver's
     // serial number, and an open by that serial number could pick this stale slot.
-    slot.eeprom = SimulatedEeprom();
+    StoreSlotField<LX_Q7_EEPROM>(slot, offsetof(RadioSlot, eeprom), SimulatedEeprom());
 }
 
 RadioSlot* RadioLibrary::Lookup(std::int32_t index) {
@@ -251,7 +253,10 @@ NtStatus RadioLibrary::ReadEeprom(std::int32_t index) {
     LX_Q7_EEPROM image{};
     std::uint64_t bytes = 0;
     const NtStatus status = Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes);
-    if (IsSuccess(status)) Slot(index).eeprom = image;
+    if (IsSuccess(status)) {
+        const SlotSeqlock::Write write(Local(index).seqlock);
+        StoreSlotField<LX_Q7_EEPROM>(Slot(index), offsetof(RadioSlot, eeprom), image);
+    }
     return status;
 }
 
@@ -457,22 +462,34 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     const std::uint32_t calibrated = plat::sys::ProfileFile(configPath_).ReadInt(
         kClockCalibrationSection, serial, stored);
     if (calibrated != 0 && calibrated != stored) {
-        slot.eeprom.refClockInternalHz = calibrated;
+        {
+            const SlotSeqlock::Write write(local.seqlock);
+            StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, refClockInternalHz),
+                                          calibrated);
+        }
         RefClockRequest ref{1, kRefSourceInternal, calibrated}, out{};
         Send(index, IOCTL_LXQ745_SET_REF_CLOCK, &ref, sizeof ref, &out, sizeof out);
     }
     RefClockRequest ref{1, kRefSourceInternal, kRefClockKeepHz}, refOut{};
     Send(index, IOCTL_LXQ745_SET_REF_CLOCK, &ref, sizeof ref, &refOut, sizeof refOut);
-    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
+    // Nothing is known of the receiver's settings before it answered: an open marks every
+    // cached row unknown and reads each back; a reconnection gives them again afterwards.
+    if (readBack) local.unknownSettings.fetch_or(CachedSettingBits());
+    // The second IF the open sets is cached once the receiver took it.
     SecondIfRequest if2{static_cast<std::int32_t>(kIf2AfterOpenHz), 0, kSecondIfWaitPush}, if2Out{};
-    Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &if2, sizeof if2, &if2Out, sizeof if2Out);
+    if (IsSuccess(Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &if2, sizeof if2, &if2Out, sizeof if2Out)) &&
+        if2Out.flags != 0) {
+        const SlotSeqlock::Write write(local.seqlock);
+        StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
+        local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kSecondIfSetting));
+    }
     slot.pendingFrequency = 0;
 
-    // A reconnection keeps the cached settings: they are applied to the device afterwards.
     if (readBack) {
         ForEachInPlace(&SettingRow::readAtOpen, [&](const SettingRow& row) {
             std::uint64_t value = 0;
             if (row.fitted(slot) && IsSuccess(Send(index, row.getCode, nullptr, 0, nullptr, 0, &value))) {
+                const SlotSeqlock::Write write(local.seqlock);
                 row.store(slot, value);
                 local.unknownSettings.fetch_and(~row.bit);
             }
