@@ -116,6 +116,7 @@ bool RadioControl::AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus 
     }
     if (!IsSuccess(status) || !taken) return false;
     local.unknownSettings.fetch_and(~bit); // it holds what was sent
+    KeepSpectrumInversion(index, bit);
     return true;
 }
 
@@ -187,6 +188,7 @@ void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
     }
     if (IsSuccess(status)) {
         lib_.Local(index).unknownSettings.fetch_and(~bit);
+        KeepSpectrumInversion(index, bit);
         return;
     }
     // Unanswered too: read once its late answer is in, whatever it says. Refused, the setting
@@ -573,10 +575,20 @@ std::int32_t RadioControl::IsSpectrumInverted(std::int32_t index) {
     const HeldSlot s = Hold(index);
     if (!s) return 1;
     if (s->simulated) return 0;
-    std::uint8_t info[sizeof(LX_Q7_HWINFO)] = {};
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_GET_HWINFO, nullptr, 0, info, sizeof info)))
-        return 0;
-    return (info[55] ^ info[35]) & 1;
+    return lib_.ReadSpectrumInversion(index).value_or(0);
+}
+
+std::optional<std::int32_t> RadioControl::KeptSpectrumInversion(std::int32_t index) {
+    return ReadCached(index, [&](const RadioSlot& s) {
+        return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, simulated)) != 0
+                   ? 0
+                   : lib_.Local(index).spectrumInverted.load();
+    });
+}
+
+void RadioControl::KeepSpectrumInversion(std::int32_t index, std::uint32_t bit) {
+    constexpr std::uint32_t kMixing = kFrequencySetting | kSecondIfSetting | kFmwSetting;
+    if ((bit & kMixing) != 0 && !lib_.Slot(index).simulated) lib_.ReadSpectrumInversion(index);
 }
 
 std::int32_t RadioControl::IsUsVersion(std::int32_t index) {

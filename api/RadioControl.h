@@ -70,6 +70,16 @@ public:
     std::int32_t GetHw(std::int32_t index, void* buffer, std::uint32_t size);
     std::int32_t GetHwInfo(std::int32_t index, void* buffer, std::uint32_t size);
     std::int32_t IsSpectrumInverted(std::int32_t index);
+    // The inversion as the receiver last answered it (0 for a demonstration receiver), kept by
+    // the threads that change the mixing: never a request, never the device lock. Empty when the
+    // receiver is not open here.
+    std::optional<std::int32_t> KeptSpectrumInversion(std::int32_t index);
+    // The second IF as cached, never waiting. Empty when the receiver is not open here.
+    std::optional<std::uint32_t> CachedSecondIf(std::int32_t index) {
+        return ReadCached(index, [](const RadioSlot& s) {
+            return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency));
+        });
+    }
     std::int32_t IsUsVersion(std::int32_t index);
 
     std::int32_t ReadBands(std::int32_t index, std::uint32_t* edges);
@@ -168,6 +178,9 @@ private:
     // The same for a get export, which never waits: only when `bit` is unknown and the device
     // lock is free.
     void SettleUnknown(std::int32_t index, std::uint32_t bit);
+    // After the receiver took or answered `bit`: one that changes its mixing (the frequency, the
+    // second IF, FM-wide) has the inversion asked again (device lock held).
+    void KeepSpectrumInversion(std::int32_t index, std::uint32_t bit);
     // Reads what `bit` stands for from the receiver into the cache; known again when it answers.
     void ReadBack(std::int32_t index, std::uint32_t bit);
     // A get request whose value is the completion's byte count.

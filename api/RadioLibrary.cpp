@@ -24,6 +24,8 @@ constexpr const char* kMismatchText =
     "release.";
 constexpr const char* kMismatchCaption = "LXQ745 API";
 
+thread_local std::uint64_t requestsOnThisThread = 0;
+
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= kRadioCount; }
 
 std::string DefaultConfigPath() {
@@ -212,6 +214,7 @@ NtStatus RadioLibrary::Send(std::int32_t index, std::uint32_t code, const void* 
                             std::uint64_t* bytes, std::uint64_t inPointerValue) {
     std::uint64_t count = 0;
     LocalRadio& local = Local(index);
+    ++requestsOnThisThread;
     if (!local.link) {
         NoteAnswer(index, kStatusNoDevice);
         if (bytes) *bytes = 0;
@@ -258,6 +261,19 @@ NtStatus RadioLibrary::ReadEeprom(std::int32_t index) {
         StoreSlotField<LX_Q7_EEPROM>(Slot(index), offsetof(RadioSlot, eeprom), image);
     }
     return status;
+}
+
+std::uint64_t RadioLibrary::RequestsOnThisThread() { return requestsOnThisThread; }
+
+std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t index) {
+    LX_Q7_HWINFO info{};
+    std::uint64_t bytes = 0;
+    if (!IsSuccess(Send(index, IOCTL_LXQ745_GET_HWINFO, nullptr, 0, &info, sizeof info, &bytes)) ||
+        bytes < sizeof info)
+        return std::nullopt;
+    const std::int32_t inverted = (info.lo2Flags ^ info.lo1Flags) & 1;
+    Local(index).spectrumInverted.store(inverted);
+    return inverted;
 }
 
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
@@ -495,6 +511,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
             }
         });
     }
+    ReadSpectrumInversion(index);
     return true;
 }
 

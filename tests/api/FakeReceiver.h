@@ -29,6 +29,7 @@ struct FakeReceiverState {
     std::uint32_t power = 1, frequency = 100'000'000, atten = 0, rfAmp = 1, agc = 2, ifGain = 50;
     std::uint32_t fmWide = 0, if2 = 0, refSource = 0, refHz = 0;
     std::uint32_t pllSpeed = 0, if1ManGain = 0, filterValue = 0;
+    std::uint8_t lo1Flags = 1; // the hardware record's bit 0: the mixing mirrors the spectrum
     std::int32_t level = -800;
     std::uint32_t okWord = 1;            // answered in set requests' output words
     std::set<std::uint32_t> failing;     // request codes that fail
@@ -135,7 +136,7 @@ public:
         }
         case IOCTL_LXQ745_GET_HWINFO: {
             std::uint8_t info[60] = {};
-            info[35] = 1; // the mixing scheme mirrors the spectrum
+            info[35] = s_->lo1Flags;
             return answer(info, sizeof info);
         }
         default: return kStatusSuccess;

@@ -54,7 +54,7 @@ TEST_F(RealReceiver, OpenRunsTheSequenceAndAppliesTheClockCalibrationFile) {
         IOCTL_LXQ745_SET_REF_CLOCK,    IOCTL_LXQ745_SET_IF2_FREQUENCY, IOCTL_LXQ745_GET_POWER,
         IOCTL_LXQ745_GET_FREQUENCY,    IOCTL_LXQ745_GET_ATTEN,    IOCTL_LXQ745_GET_RF_AMP,
         IOCTL_LXQ745_GET_AGC,          IOCTL_LXQ745_GET_IF_GAIN,  IOCTL_LXQ745_GET_IF2_FREQUENCY,
-        IOCTL_LXQ745_GET_FMW,          IOCTL_LXQ745_GET_PLL_SPEED};
+        IOCTL_LXQ745_GET_FMW,          IOCTL_LXQ745_GET_PLL_SPEED, IOCTL_LXQ745_GET_HWINFO};
     EXPECT_EQ(device->Log(), expected);
     ASSERT_GE(device->refClockRequests.size(), 2u);
     const RefClockRequest calibrated = device->refClockRequests[device->refClockRequests.size() - 2];

@@ -98,6 +98,7 @@ protected:
         ASSERT_EQ(index, 1);
         window = plat::win::CreateMessageWindow(
             [](plat::win::Hwnd, std::uint32_t, plat::win::WParam, plat::win::LParam) -> plat::win::LResult { return 0; });
+        ASSERT_EQ(Ctl().SetFrequency(index, 7'000'000), 1); // from the open's 100 MHz
         // The block scan tunes between the same two frequencies all along.
         scanList.resize(1'000'000);
         for (std::size_t k = 0; k < scanList.size(); ++k) scanList[k] = k % 2 ? 14'000'000 : 7'000'000;

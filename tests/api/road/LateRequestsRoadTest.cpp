@@ -402,10 +402,11 @@ TEST(LateSecondIf, TheSpectrumIsMirroredAboutTheSecondIfTheReceiverHolds) {
         ASSERT_TRUE(Eventually([&] { return f.Receiver(IOCTL_LXQ745_GET_IF2_FREQUENCY) == 12'500; }, std::chrono::seconds(5)));
         // Whichever flag mirrors on this receiver (its own mixing may mirror already). The
         // set's late answer reaches the library a little after the receiver took the value, on
-        // a loaded machine later still; the inversion settles it once it is in, never waiting
-        // for it, and nothing else here asks for the second IF.
+        // a loaded machine later still; the control thread's next look at the second IF settles
+        // it once it is in (the audio thread's inversion asks the receiver nothing).
         std::vector<std::int16_t> mirrored;
         const bool aboutTheReceivers = Eventually([&] {
+            c.GetIf2Frequency(f.index);
             mirrored.clear();
             for (int invert : {0, 1}) {
                 std::vector<std::int16_t> x = tone();
