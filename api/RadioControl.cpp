@@ -237,51 +237,88 @@ std::optional<std::uint64_t> RadioControl::GetValue(std::int32_t index, std::uin
 
 // ---- Tuning ----
 
+const std::array<RadioControl::TuningExport, 5> RadioControl::kTuningExports{{
+    {"SetFrequency", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFrequency(i, hz) == 1; }},
+    {"Q7SetFreqAsync", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqAsync(i, hz) == 1; }},
+    {"Q7WaitFreqAsync",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqAsync(i, hz) == 1 && c.WaitFreqAsync(i) == 1; }},
+    {"Q7SetFreqPipelined",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqPipelined(i, hz, 1, 20) == 0; }},
+    {"Q7GetSSPipelined",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) {
+         return c.SetFreqPipelined(i, hz, 0, 20) == 0 && c.GetSSPipelined(i, nullptr, nullptr, nullptr, nullptr) == 0;
+     }},
+}};
+
 std::int32_t RadioControl::SetFrequency(std::int32_t index, std::uint32_t hz) {
     return Tune(index, hz, false);
+}
+
+template <typename SendFn>
+bool RadioControl::SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std::uint32_t hz, bool skipUnchanged,
+                                  SendFn send) {
+    if (!slot->simulated) Settle(index);
+    if (skipUnchanged && hz == kFrequency.load(*slot) && Known(index, kFrequencySetting)) return true;
+    if (!slot->simulated) {
+        bool taken = false;
+        const NtStatus status = send(taken);
+        // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
+        // the next tuning is sent whatever it asks for.
+        if (!AfterRequest(index, kFrequencySetting, status, taken)) return false;
+    }
+    Store(index, kFrequency, hz);
+    return true;
+}
+
+NtStatus RadioControl::SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken) {
+    FreqRequest req{hz, 0, flags}, out{};
+    const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
+    taken = out.flags != 0;
+    return status;
+}
+
+NtStatus RadioControl::SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
+                                     bool& taken) {
+    const NtStatus status =
+        lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req, sizeof req, &out, sizeof out);
+    taken = true; // the request's success is the answer
+    return status;
 }
 
 std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    if (!slot->simulated) Settle(index);
-    if (!force && hz == slot->frequency && Known(index, kFrequencySetting)) return 1;
-    if (!slot->simulated) {
-        FreqRequest req{hz, 0, kFreqWaitPush | kFreqWaitLock}, out{};
-        const NtStatus status =
-            lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, out.flags != 0)) return 0;
-    }
-    Store(index, kFrequency, hz);
-    return 1;
+    return SetFrequencyBy(index, slot, hz, !force, [&](bool& taken) {
+               return SendFrequency(index, hz, kFreqWaitPush | kFreqWaitLock, taken);
+           })
+               ? 1
+               : 0;
 }
 
 std::uint64_t RadioControl::GetFrequency(std::int32_t index) {
-    return static_cast<std::uint64_t>(GetSetting(index, SettingRowOf(kFrequencySetting)));
+    return static_cast<std::uint64_t>(GetSetting(index, kFrequency));
 }
 
 std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    if (!slot->simulated) {
-        Settle(index);
-        FreqRequest req{hz, 0, kFreqWaitPush}, out{};
-        const NtStatus status =
-            lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 0;
-    }
-    Store(index, kFrequency, hz);
-    return 1;
+    return SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
+               const NtStatus status = SendFrequency(index, hz, kFreqWaitPush, taken);
+               taken = true; // not waiting for the lock, the answer's flag says nothing yet
+               return status;
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::WaitFreqAsync(std::int32_t index) {
     const HeldSlot slot = Hold(index);
     if (!slot) return 0;
-    if (slot->simulated) return 1;
-    FreqRequest req{static_cast<std::uint32_t>(slot->frequency), 0, kFreqWaitLock}, out{};
-    return IsSuccess(lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out,
-                               sizeof out)) &&
-                   out.flags != 0
+    // The frequency cached is sent again, waiting for the lock: the receiver tunes there if a
+    // tuning went astray meanwhile, so the answer is about the frequency the library reports.
+    const auto hz = static_cast<std::uint32_t>(kFrequency.load(*slot));
+    return SetFrequencyBy(index, slot, hz, false,
+                          [&](bool& taken) { return SendFrequency(index, hz, kFreqWaitLock, taken); })
                ? 1
                : 0;
 }
@@ -296,15 +333,12 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
         slot->pendingDwell = static_cast<std::uint8_t>(dwell & 0xFFu);
         return 0;
     }
-    if (!slot->simulated) {
-        Settle(index);
-        PipelinedTuneRequest req{hz, 0, static_cast<std::uint16_t>(dwell), kPipelinedNoWait, 0};
+    const bool tuned = SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
+        const PipelinedTuneRequest req{hz, 0, static_cast<std::uint16_t>(dwell), kPipelinedNoWait, 0};
         PipelinedTuneResult out{};
-        const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
-                                          sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-    }
-    Store(index, kFrequency, hz);
+        return SendPipelined(index, req, out, taken);
+    });
+    if (!tuned) return 2;
     slot->pendingFrequency = 0;
     return 0;
 }
@@ -318,24 +352,20 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
     slot->pendingFrequency = 0;
     if (slot->disconnected) return 3;
     if (pending == 0) return 1;
-    std::int32_t measured;
-    std::uint32_t detector;
+    std::int32_t measured = 0;
+    std::uint32_t detector = 0;
+    const bool tuned = SetFrequencyBy(index, slot, pending, false, [&](bool& taken) {
+        const PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
+        PipelinedTuneResult out{};
+        const NtStatus status = SendPipelined(index, req, out, taken);
+        measured = out.level;
+        detector = out.detectorPair;
+        return status;
+    });
+    if (!tuned) return 2;
     if (slot->simulated) {
         measured = SimulatedLevel();
         detector = kSimulatedDetectorWord;
-        Store(index, kFrequency, pending);
-    } else {
-        Settle(index);
-        PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
-        PipelinedTuneResult out{};
-        const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
-                                          sizeof req, &out, sizeof out);
-        // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
-        // the next tuning is sent whatever it asks for.
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-        Store(index, kFrequency, pending);
-        measured = out.level;
-        detector = out.detectorPair;
     }
     if (level) *level = measured;
     if (raw) *raw = DbmToRaw(measured);

@@ -22,6 +22,16 @@ class RadioControl {
 public:
     explicit RadioControl(RadioLibrary& library) : lib_(library) {}
 
+    // Every export that tunes the receiver, as one call each: tunes receiver `index` to `hz` the
+    // way the export does (a pipelined measurement queues `hz` first; the wait for an
+    // asynchronous tuning starts it first) and says whether the export reported success. Each
+    // sets the frequency row of SettingTable.h through SetFrequencyBy.
+    struct TuningExport {
+        const char* name;
+        bool (*tune)(RadioControl&, std::int32_t index, std::uint32_t hz);
+    };
+    static const std::array<TuningExport, 5> kTuningExports;
+
     std::int32_t SetFrequency(std::int32_t index, std::uint32_t hz);
     std::uint64_t GetFrequency(std::int32_t index);
     std::int32_t SetFreqAsync(std::int32_t index, std::uint32_t hz);
@@ -150,6 +160,15 @@ private:
     std::int32_t Apply(std::int32_t index, const SettingRow& row, std::int32_t value, bool force);
     // The waiting tuning (SetFrequency); `force` as above.
     std::int32_t Tune(std::int32_t index, std::uint32_t hz, bool force);
+    // The frequency row's set for every tuning export (device lock held through `slot`): the
+    // late request settled, a known unchanged frequency skipped when `skipUnchanged`, the
+    // export's request sent by `send` (its status; `taken` whether the receiver took it), the
+    // rule after the request, and `hz` cached.
+    template <typename SendFn>
+    bool SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std::uint32_t hz, bool skipUnchanged, SendFn send);
+    NtStatus SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken);
+    NtStatus SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
+                           bool& taken);
     // The row's set request with `value` (device lock held): its status, and in `taken` whether
     // the receiver's answer says it took the value.
     NtStatus SendSet(std::int32_t index, const SettingRow& row, std::int32_t value, bool& taken);

@@ -247,6 +247,28 @@ TEST_F(RealReceiver, FailedPipelinedMeasurementKeepsARefusedFrequencyAndForcesTh
     EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
 }
 
+// The wait for an asynchronous tuning sends the frequency again: under the same rule as every
+// tuning, a refusal fails it and a time-out leaves the frequency unknown until the receiver says.
+TEST_F(RealReceiver, TheWaitForAnAsynchronousTuningKeepsTheFrequencysRule) {
+    Load();
+    const int i = OpenIt();
+    ASSERT_EQ(Ctl().SetFreqAsync(i, 10'000'000), 1);
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 1);
+    EXPECT_EQ(device->frequency, 10'000'000u);
+
+    device->okWord = 0; // no lock: the receiver did not take it
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 0);
+    EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
+    device->okWord = 1;
+
+    device->answering = false;
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 0);
+    EXPECT_EQ(Ctl().GetFrequency(i), 0u) << "not known";
+    device->frequency = 12'000'000; // as it woke
+    device->answering = true;
+    EXPECT_EQ(Ctl().GetFrequency(i), 12'000'000u) << "read back once its late answer came";
+}
+
 TEST_F(RealReceiver, EepromWritesThatWouldWrapAreRefused) {
     Load();
     const int i = OpenIt();

@@ -72,22 +72,6 @@ Strays Race(const std::function<void(int)>& set, const std::function<bool()>& go
     return {reads.load(), strays.load()};
 }
 
-// The frequency's tuning exports, each with a value to tune to.
-std::vector<std::pair<std::string, std::function<void(RadioControl&, std::int32_t, std::uint32_t)>>> Tunings() {
-    return {
-        {"SetFrequency", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { c.SetFrequency(i, hz); }},
-        {"Q7SetFreqAsync", [](RadioControl& c, std::int32_t i, std::uint32_t hz) {
-             c.SetFreqAsync(i, hz);
-             c.WaitFreqAsync(i);
-         }},
-        {"Q7SetFreqPipelined", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { c.SetFreqPipelined(i, hz, 1, 20); }},
-        {"Q7GetSSPipelined", [](RadioControl& c, std::int32_t i, std::uint32_t hz) {
-             c.SetFreqPipelined(i, hz, 0, 20);
-             c.GetSSPipelined(i, nullptr, nullptr, nullptr, nullptr);
-         }},
-    };
-}
-
 class WholeAnswers : public OneReceiverFixture {
 protected:
     void SetUp() override {
@@ -137,14 +121,14 @@ TEST_F(WholeAnswers, EveryRowAnswersAValueThatWasSet) {
 
 TEST_F(WholeAnswers, TheFrequencyByEveryTuningExportWhileTheBlockScanTunes) {
     const RowValues& values = *ValuesOf(SettingRowOf(kFrequencySetting));
-    for (const auto& [name, tune] : Tunings()) {
+    for (const RadioControl::TuningExport& e : RadioControl::kTuningExports) {
         const Strays s = Race(
-            [&, &tune = tune](int k) { tune(Ctl(), index, static_cast<std::uint32_t>(k % 2 ? values.b : values.a)); },
+            [&](int k) { e.tune(Ctl(), index, static_cast<std::uint32_t>(k % 2 ? values.b : values.a)); },
             [&] {
                 const std::uint64_t hz = Ctl().GetFrequency(index);
                 return hz == static_cast<std::uint64_t>(values.a) || hz == static_cast<std::uint64_t>(values.b);
             });
-        EXPECT_EQ(s.strays, 0) << name << ": of " << s.reads << " answers";
+        EXPECT_EQ(s.strays, 0) << e.name << ": of " << s.reads << " answers";
     }
 }
 

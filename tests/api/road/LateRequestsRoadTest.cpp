@@ -98,18 +98,13 @@ std::vector<Setter> SettersOf(const SettingRow& row) {
                      return c.SetSetting(i, row, static_cast<std::int32_t>(v)) == 1;
                  }}};
     }
-    return {
-        {"SetFrequency", [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFrequency(i, std::uint32_t(v)) == 1; }},
-        {"Q7SetFreqAsync", [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFreqAsync(i, std::uint32_t(v)) == 1; }},
-        {"Q7SetFreqPipelined",
-         [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFreqPipelined(i, std::uint32_t(v), 1, 20) == 0; }},
-        {"Q7GetSSPipelined",
-         [](RadioControl& c, std::int32_t i, std::int64_t v) {
-             std::int32_t level = 0;
-             return c.SetFreqPipelined(i, std::uint32_t(v), 0, 20) == 0 &&
-                    c.GetSSPipelined(i, &level, nullptr, nullptr, nullptr) == 0;
-         }},
-    };
+    std::vector<Setter> setters;
+    for (const RadioControl::TuningExport& e : RadioControl::kTuningExports) {
+        setters.push_back({e.name, [&e](RadioControl& c, std::int32_t i, std::int64_t v) {
+                               return e.tune(c, i, static_cast<std::uint32_t>(v));
+                           }});
+    }
+    return setters;
 }
 
 class LateRequestsFixture {
