@@ -163,10 +163,12 @@ inline constexpr std::array<SettingRow, 11> kSettingRows{{
     {.name = "SetIF2Frequency", .bit = kSecondIfSetting, .setCode = IOCTL_LXQ745_SET_IF2_FREQUENCY,
      .getCode = IOCTL_LXQ745_GET_IF2_FREQUENCY, .field = LXQ_SLOT_FIELD(if2Frequency),
      .set = SetShape::kSecondIf, .readAtOpen = 7},
-    // The PLL speed outlives a session (and another program's) in the receiver as well.
+    // The PLL speed outlives a session (and another program's) in the receiver, and every tuning
+    // chooses it anew by the size of its step: the receiver is asked. A returning receiver gets
+    // it after its frequency.
     {.name = "SetPllSpeed", .bit = kPllSpeedSetting, .setCode = IOCTL_LXQ745_SET_PLL_SPEED,
-     .getCode = IOCTL_LXQ745_GET_PLL_SPEED, .field = LXQ_SLOT_FIELD(pllSpeed), .readAtOpen = 9,
-     .reapplied = 8},
+     .getCode = IOCTL_LXQ745_GET_PLL_SPEED, .field = LXQ_SLOT_FIELD(pllSpeed), .get = GetShape::kReceiver,
+     .readAtOpen = 9, .reapplied = 8},
     {.name = "SetIF1ManGain", .bit = kIf1ManGainSetting, .setCode = IOCTL_LXQ745_SET_IF1_MAN_GAIN,
      .getCode = IOCTL_LXQ745_GET_IF1_MAN_GAIN, .field = LXQ_SLOT_FIELD(if1ManGain, FieldKind::kSigned),
      .get = GetShape::kReceiver, .taken = setting_rows::AsSentSigned},

@@ -8,9 +8,13 @@
 //   churn <i> <n>        -> tunes receiver i n times between 7 and 14 MHz, alternating SetFrequency,
 //                           Q7SetFreqAsync and Q7SetFreqPipelined, while two threads read
 //                           GetFrequency: the number of answers that were neither
+//   set <export> <i> <v> -> the set export of that name (a setting's, taking the index and one
+//                           value), -998 when the library has none
 //   quit
 
 #include "api/Lxq745Api.h"
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdint>
@@ -94,6 +98,14 @@ int main() {
                 if (std::string(infos[k].serial, strnlen(infos[k].serial, sizeof infos[k].serial)) == serial)
                     result = Q7Open(serial.c_str());
             }
+        } else if (cmd == "set") {
+            std::string name;
+            int i = 0;
+            long long v = 0;
+            in >> name >> i >> v;
+            using SetExport = int32_t (*)(int32_t, int32_t);
+            const auto set = reinterpret_cast<SetExport>(dlsym(RTLD_DEFAULT, name.c_str()));
+            result = set ? set(i, static_cast<int32_t>(v)) : -998;
         } else if (cmd == "churn") {
             int i = 0, n = 0;
             in >> i >> n;
