@@ -2,7 +2,7 @@
 // The slot fields that an export may read without the slot's lock (RadioControl answers from the
 // cache while a request holds the lock): the settings the rows of SettingTable.h cache, the
 // EEPROM image, the device path and the simulated mark. The table's packed layout leaves them
-// unaligned, so every access moves them a byte at a time through relaxed atomics, and a slot's
+// unaligned, so every access moves them a byte at a time through atomic accesses, and a slot's
 // writes are made whole for its lock-free readers by a sequence counter (SlotSeqlock) that lives
 // beside the table in the owning process.
 //
@@ -21,16 +21,18 @@
 
 namespace lxq::api {
 
-// Copies `n` bytes out of or into the shared slot, each byte a relaxed atomic access.
+// Copies `n` bytes out of or into the shared slot, each byte an atomic access: loads acquire and
+// stores release, so that a reader who sees a byte of a write also sees the write's sequence
+// number (SlotSeqlock, which needs no fences so). On x86-64 both are plain moves.
 inline void LoadSlotBytes(const void* from, void* to, std::size_t n) {
     const auto* in = static_cast<const unsigned char*>(from);
     auto* out = static_cast<unsigned char*>(to);
-    for (std::size_t i = 0; i < n; ++i) out[i] = __atomic_load_n(in + i, __ATOMIC_RELAXED);
+    for (std::size_t i = 0; i < n; ++i) out[i] = __atomic_load_n(in + i, __ATOMIC_ACQUIRE);
 }
 inline void StoreSlotBytes(void* to, const void* from, std::size_t n) {
     auto* out = static_cast<unsigned char*>(to);
     const auto* in = static_cast<const unsigned char*>(from);
-    for (std::size_t i = 0; i < n; ++i) __atomic_store_n(out + i, in[i], __ATOMIC_RELAXED);
+    for (std::size_t i = 0; i < n; ++i) __atomic_store_n(out + i, in[i], __ATOMIC_RELEASE);
 }
 
 template <typename T> T LoadSlotField(const RadioSlot& slot, std::size_t offset) {
@@ -54,11 +56,10 @@ public:
     public:
         explicit Write(SlotSeqlock& lock) : lock_(lock) {
             // Nested sections (a writer calling another writer) count once.
-            if (lock_.depth_++ == 0) {
+            // The stores that follow release, so none of them is seen before this odd number.
+            if (lock_.depth_++ == 0)
                 lock_.version_.store(lock_.version_.load(std::memory_order_relaxed) + 1,
                                      std::memory_order_relaxed);
-                std::atomic_thread_fence(std::memory_order_release);
-            }
         }
         ~Write() {
             if (--lock_.depth_ == 0)
@@ -81,8 +82,8 @@ public:
                 __builtin_ia32_pause();
                 continue;
             }
+            // The copy's loads acquire: the second look at the number cannot come before them.
             auto copy = read();
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (version_.load(std::memory_order_relaxed) == before) return copy;
         }
     }
