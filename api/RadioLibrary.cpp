@@ -276,6 +276,19 @@ std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t ind
     return inverted;
 }
 
+bool RadioLibrary::Unread(std::int32_t index) {
+    static const LX_Q7_EEPROM demo = SimulatedEeprom();
+    const RadioSlot& slot = Slot(index);
+    return !slot.simulated && std::memcmp(&slot.eeprom, &demo, sizeof demo) == 0;
+}
+
+int RadioLibrary::UnreadReceivers() {
+    int unread = 0;
+    for (std::int32_t i = 1; i <= kRadioCount; ++i)
+        unread += table_->openCount[i - 1] == 0 && Unread(i) ? 1 : 0;
+    return unread;
+}
+
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
                                       std::size_t recordSize) {
     if (!table_) return 0;
@@ -290,6 +303,13 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
         if (held) WaitForProbe(plat::sys::RequestTimeout());
     }
     auto lock = LockTable();
+    // A receiver that never answered (asleep with the computer when the table was built, most
+    // often) is asked again; one that still does not answer is not listed: its slot holds no
+    // description of it, only the demonstration receiver's.
+    if (UnreadReceivers() != 0) {
+        Probe(lock); // gives the table back
+        lock = LockTable();
+    }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -297,6 +317,11 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
         const RadioSlot& slot = Slot(i);
         const bool mine = table_->ownerProcess[i - 1] == processId_;
         if (slot.simulated || (table_->openCount[i - 1] != 0 && !mine)) continue;
+        if (Unread(i)) {
+            plat::sys::OutputDebugText(std::string("LXQ745API: the receiver ") + slot.devicePath +
+                                       " does not answer (asleep, or held outside the library); not listed");
+            continue;
+        }
         if (static_cast<std::size_t>(count) < fit) {
             const auto image = BuildRadioInfo(slot.eeprom, recordSize);
             std::memcpy(out + static_cast<std::size_t>(count) * recordSize, image.data(),

@@ -122,6 +122,10 @@ private:
     bool WaitForProbe();
     // The same for at most `atMost`.
     void WaitForProbe(std::chrono::milliseconds atMost);
+    // Whether the slot is a real receiver whose description was never read (it has not answered
+    // since the table was built), and how many free ones there are (table locked).
+    bool Unread(std::int32_t index);
+    int UnreadReceivers();
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
     void ReclaimAbandonedSlots();
