@@ -4,7 +4,9 @@
 // export through two functions over these rows (set: hold, settle, send, the unknown rule, cache;
 // get: settle, cache), the open reads the marked rows back and a returning receiver gets the
 // marked rows again, so a setting added here cannot skip the rule that keeps the cache and the
-// receiver in agreement after a request that went unanswered.
+// receiver in agreement after a request that went unanswered. A row names only what differs from
+// the common case (designated initialisers); a new setting is one row, and the tests that walk
+// the table fail until it has its test values.
 
 #include "api/DeviceControl.h"
 #include "api/SharedRadioTable.h"
@@ -39,7 +41,7 @@ enum class SetShape : std::uint8_t {
     kValueOkWord,  // 4-byte value in, 4-byte ok word out: non-zero when it reached the hardware
     kValueOnly,    // 4-byte value in, no output: the request's success is enough
     kSecondIf,     // {Hz, 0, 0} in, the ok flags of the second synthesiser words in the third word
-    kTuning,       // set by the tuning exports, which share the frequency's rule of their own
+    kTuning,       // set by the tuning exports (RadioControl::kTuningExports), each through SetFrequencyBy
 };
 
 // Where a get export takes its value from.
@@ -163,12 +165,12 @@ inline constexpr std::array<SettingRow, 11> kSettingRows{{
     {.name = "SetIF2Frequency", .bit = kSecondIfSetting, .setCode = IOCTL_LXQ745_SET_IF2_FREQUENCY,
      .getCode = IOCTL_LXQ745_GET_IF2_FREQUENCY, .field = LXQ_SLOT_FIELD(if2Frequency),
      .set = SetShape::kSecondIf, .readAtOpen = 7},
-    // The PLL speed outlives a session (and another program's) in the receiver, and every tuning
-    // chooses it anew by the size of its step: the receiver is asked. A returning receiver gets
-    // it after its frequency.
+    // The PLL speed outlives a session (and another program's) in the receiver as well; a
+    // returning receiver gets it after its frequency. Answered from the cache, as the panel's
+    // controls expect of it (never waiting for a receiver asleep).
     {.name = "SetPllSpeed", .bit = kPllSpeedSetting, .setCode = IOCTL_LXQ745_SET_PLL_SPEED,
-     .getCode = IOCTL_LXQ745_GET_PLL_SPEED, .field = LXQ_SLOT_FIELD(pllSpeed), .get = GetShape::kReceiver,
-     .readAtOpen = 9, .reapplied = 8},
+     .getCode = IOCTL_LXQ745_GET_PLL_SPEED, .field = LXQ_SLOT_FIELD(pllSpeed), .readAtOpen = 9,
+     .reapplied = 8},
     {.name = "SetIF1ManGain", .bit = kIf1ManGainSetting, .setCode = IOCTL_LXQ745_SET_IF1_MAN_GAIN,
      .getCode = IOCTL_LXQ745_GET_IF1_MAN_GAIN, .field = LXQ_SLOT_FIELD(if1ManGain, FieldKind::kSigned),
      .get = GetShape::kReceiver, .taken = setting_rows::AsSentSigned},

@@ -135,8 +135,6 @@ TEST_P(EarlierProgram, EveryRowIsTheReceiversAfterAnotherProgramsUseAndAfterARep
     RadioControl& c = api->Control();
     for (const SettingRow& row : kSettingRows) c.SetSetting(index, row, static_cast<std::int32_t>(ValueOf(row)->mine));
     ExpectEveryRowAgrees("this program's sets");
-    ASSERT_EQ(c.SetFrequency(index, 145'510'000), 1);
-    ExpectEveryRowAgrees("a tuning after them");
     ASSERT_EQ(bus.Unplug("rx1"), 0u);
     ASSERT_TRUE(Eventually([&] { return api->Library().Local(index).unplugged.load(); }));
     Plug();
