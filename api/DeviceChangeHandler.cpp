@@ -150,9 +150,7 @@ void DeviceChangeHandler::Reconnect(std::int32_t i) {
 }
 
 void DeviceChangeHandler::Reapply(std::int32_t i) {
-    RadioSlot& slot = lib_.Slot(i);
-    ctl_.ApplyCache(i);
-    if (slot.codecGain != 0) ctl_.CodecSetGain(i, slot.codecGain);
+    ctl_.ApplyCache(i); // the codec's gain among them, before its stream starts again
     LocalRadio& local = lib_.Local(i);
     if (std::exchange(local.codecRestartDue, false) && local.codecRestart) local.codecRestart();
 }

@@ -30,6 +30,7 @@ constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
 constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
 constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
 constexpr const SettingRow& kFrequency = SettingRowOf(kFrequencySetting);
+constexpr const SettingRow& kCodecGain = SettingRowOf(kCodecGainSetting);
 
 std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
@@ -100,6 +101,12 @@ NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::i
         SecondIfRequest in{value, 0, 0}, out{};
         status = lib_.Send(index, row.setCode, &in, sizeof in, &out, sizeof out);
         taken = out.flags != 0;
+        break;
+    }
+    case SetShape::kByte: {
+        const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+        status = lib_.Send(index, row.setCode, &byte, 1, nullptr, 0);
+        taken = true;
         break;
     }
     case SetShape::kTuning: return kStatusInvalidParameter; // the tuning exports send their own
@@ -223,6 +230,7 @@ void RadioControl::ApplyCache(std::int32_t index) {
     const HeldSlot slot = Hold(index);
     if (!slot) return;
     ForEachInPlace(&SettingRow::reapplied, [&](const SettingRow& row) {
+        if (row.get == GetShape::kNone && row.load(*slot) == 0) return; // never set
         Apply(index, row, static_cast<std::int32_t>(row.load(*slot)), true);
     });
 }
@@ -489,11 +497,8 @@ std::int32_t RadioControl::SetLedFlashPattern(std::int32_t index, std::int32_t p
 
 std::int32_t RadioControl::CodecSetGain(std::int32_t index, std::int32_t gain) {
     const HeldSlot s = Hold(index);
-    if (!s || s->simulated || lib_.Local(index).codecStreaming) return 0;
-    const auto byte = static_cast<std::uint8_t>(gain & 0xFF);
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_CODEC_SET_GAIN, &byte, 1, nullptr, 0))) return 0;
-    s->codecGain = byte;
-    return 1;
+    if (!s || lib_.Local(index).codecStreaming) return 0; // not while the stream runs
+    return SetSetting(index, kCodecGain, gain);
 }
 
 // ---- State and measurement ----

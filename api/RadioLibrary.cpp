@@ -527,6 +527,12 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     slot.pendingFrequency = 0;
 
     if (readBack) {
+        // What no request reads back may have been changed by another program since: forgotten.
+        for (const SettingRow& row : kSettingRows) {
+            if ((row.bit & UnreadableSettingBits()) == 0) continue;
+            const SlotSeqlock::Write write(local.seqlock);
+            row.store(slot, 0);
+        }
         ForEachInPlace(&SettingRow::readAtOpen, [&](const SettingRow& row) {
             std::uint64_t value = 0;
             if (row.fitted(slot) && IsSuccess(Send(index, row.getCode, nullptr, 0, nullptr, 0, &value))) {

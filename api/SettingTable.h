@@ -34,6 +34,7 @@ enum SettingBit : std::uint32_t {
     kSecondIfSetting = 1u << 10,
     // Not a row: the slot's copy of the EEPROM, after a write that may have run.
     kEepromImage = 1u << 11,
+    kCodecGainSetting = 1u << 12,
 };
 
 // How a set request carries the value and says that the receiver took it.
@@ -42,16 +43,20 @@ enum class SetShape : std::uint8_t {
     kValueOnly,    // 4-byte value in, no output: the request's success is enough
     kSecondIf,     // {Hz, 0, 0} in, the ok flags of the second synthesiser words in the third word
     kTuning,       // set by the tuning exports (RadioControl::kTuningExports), each through SetFrequencyBy
+    kByte,         // 1-byte value in, no output: the request's success is enough
 };
 
 // Where a get export takes its value from.
 enum class GetShape : std::uint8_t {
     kCache,    // the slot's cache, once an unanswered set of it is settled
     kReceiver, // the receiver's get request (a real receiver), kept in the cache
+    kNone,     // the receiver has no get request: the cache holds what it last took, 0 for nothing
+               // (forgotten at every open, since another program may have set it since)
 };
 
 namespace setting_rows {
 inline bool Always(const RadioSlot&) { return true; }
+inline bool RealReceiver(const RadioSlot& s) { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, simulated)) == 0; }
 constexpr std::uint64_t AsSent(const RadioSlot&, std::int32_t sent) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(sent));
 }
@@ -139,7 +144,7 @@ inline std::uint64_t FilterByte(const RadioSlot& s, std::int32_t sent) {
 
 } // namespace setting_rows
 
-inline constexpr std::array<SettingRow, 11> kSettingRows{{
+inline constexpr std::array<SettingRow, 12> kSettingRows{{
     {.name = "SetPower", .bit = kPowerSetting, .setCode = IOCTL_LXQ745_SET_POWER,
      .getCode = IOCTL_LXQ745_GET_POWER, .field = LXQ_SLOT_FIELD(power, FieldKind::kOnOff),
      .readAtOpen = 1, .reapplied = 1},
@@ -178,6 +183,11 @@ inline constexpr std::array<SettingRow, 11> kSettingRows{{
     {.name = "SetFilterVal", .bit = kFilterValueSetting, .setCode = IOCTL_LXQ745_SET_FILTER_VALUE,
      .getCode = IOCTL_LXQ745_GET_FILTER_VALUE, .field = LXQ_SLOT_FIELD(filterValue),
      .get = GetShape::kReceiver, .taken = setting_rows::FilterByte},
+    // The codec's gain byte, set while no stream runs (the export refuses it meanwhile); a
+    // returning receiver gets it last, before its stream starts again.
+    {.name = "CodecSetGain", .bit = kCodecGainSetting, .setCode = IOCTL_LXQ745_CODEC_SET_GAIN, .getCode = 0,
+     .field = LXQ_SLOT_FIELD(codecGain), .set = SetShape::kByte, .get = GetShape::kNone, .reapplied = 9,
+     .fitted = setting_rows::RealReceiver},
 }};
 
 // The row of `bit`; every setting bit but the EEPROM image's has one.
@@ -192,7 +202,8 @@ constexpr bool BitsDistinct() {
     std::uint32_t seen = 0;
     for (const SettingRow& row : kSettingRows) {
         if ((row.bit & seen) != 0 || row.bit == kEepromImage || (row.bit & (row.bit - 1)) != 0) return false;
-        if (row.getCode != row.setCode - 1) return false; // the driver's rule for its codes
+        if (row.get != GetShape::kNone && row.getCode != row.setCode - 1) return false; // the driver's rule
+        if (row.get == GetShape::kNone && (row.getCode != 0 || row.readAtOpen != 0)) return false;
         seen |= row.bit;
     }
     return true;
@@ -224,6 +235,14 @@ constexpr bool CachedRowsReadAtOpen() {
 }
 } // namespace setting_rows
 static_assert(setting_rows::CachedRowsReadAtOpen());
+
+// The bits of the rows that no request reads back: an open forgets what the cache held of them.
+constexpr std::uint32_t UnreadableSettingBits() {
+    std::uint32_t bits = 0;
+    for (const SettingRow& row : kSettingRows)
+        if (row.get == GetShape::kNone) bits |= row.bit;
+    return bits;
+}
 
 // The bits of the rows answered from the cache.
 constexpr std::uint32_t CachedSettingBits() {

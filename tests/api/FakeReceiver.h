@@ -28,7 +28,7 @@ struct FakeReceiverState {
     std::uint32_t version = LXQ745_DRIVER_INTERFACE_VERSION;
     std::uint32_t power = 1, frequency = 100'000'000, atten = 0, rfAmp = 1, agc = 2, ifGain = 50;
     std::uint32_t fmWide = 0, if2 = 0, refSource = 0, refHz = 0;
-    std::uint32_t pllSpeed = 0, if1ManGain = 0, filterValue = 0;
+    std::uint32_t pllSpeed = 0, if1ManGain = 0, filterValue = 0, codecGain = 0;
     std::uint8_t lo1Flags = 1; // the hardware record's bit 0: the mixing mirrors the spectrum
     std::int32_t level = -800;
     std::uint32_t okWord = 1;            // answered in set requests' output words
@@ -99,6 +99,9 @@ public:
         case IOCTL_LXQ745_SET_PLL_SPEED: return ok(s_->pllSpeed);
         case IOCTL_LXQ745_SET_IF1_MAN_GAIN: return ok(s_->if1ManGain);
         case IOCTL_LXQ745_SET_FILTER_VALUE: return ok(s_->filterValue);
+        case IOCTL_LXQ745_CODEC_SET_GAIN:
+            s_->codecGain = in && inLength >= 1 ? *static_cast<const std::uint8_t*>(in) : 0;
+            return kStatusSuccess;
         case IOCTL_LXQ745_SET_IF_GAIN: // the driver takes the low byte and clamps it to 100
             s_->ifGain = std::min<std::uint32_t>(value() & 0xFFu, 100);
             return answer(&s_->okWord, 4);

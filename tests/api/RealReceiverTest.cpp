@@ -269,6 +269,34 @@ TEST_F(RealReceiver, TheWaitForAnAsynchronousTuningKeepsTheFrequencysRule) {
     EXPECT_EQ(Ctl().GetFrequency(i), 12'000'000u) << "read back once its late answer came";
 }
 
+// The codec's gain, which no request reads back: kept once the receiver took it, refused while
+// the stream runs, forgotten by the next open (another program may have set it since) and, set
+// and then unanswered, sent again by the next set of the same gain.
+TEST_F(RealReceiver, TheCodecGainKeepsTheSettingRule) {
+    Load();
+    int i = OpenIt();
+    const SettingRow& gain = SettingRowOf(kCodecGainSetting);
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x30), 1);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x30);
+    device->failing = {IOCTL_LXQ745_CODEC_SET_GAIN};
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 0);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x30) << "refused: the receiver kept it";
+    device->failing.clear();
+
+    ASSERT_EQ(Lib().CloseRadioDevice(i), 1);
+    i = OpenIt();
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0) << "not known after an open";
+
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x30), 1);
+    device->answering = false;
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 0);
+    device->answering = true;
+    const std::size_t sent = device->Count(IOCTL_LXQ745_CODEC_SET_GAIN);
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 1);
+    EXPECT_EQ(device->Count(IOCTL_LXQ745_CODEC_SET_GAIN), sent + 1);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x40);
+}
+
 TEST_F(RealReceiver, EepromWritesThatWouldWrapAreRefused) {
     Load();
     const int i = OpenIt();

@@ -35,6 +35,7 @@ const RowValues kRowValues[] = {
     {kPllSpeedSetting, 0, 1},
     {kIf1ManGainSetting, 0x11, 0x22},
     {kFilterValueSetting, 0x20, 0x40},
+    {kCodecGainSetting, 0x11, 0x22},
 };
 const RowValues* ValuesOf(const SettingRow& row) {
     for (const RowValues& v : kRowValues)

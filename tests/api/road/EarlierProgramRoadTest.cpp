@@ -49,6 +49,7 @@ const RowValue kRowValues[] = {
     {kPllSpeedSetting, 1, 1},
     {kIf1ManGainSetting, 20, 10},
     {kFilterValueSetting, 0x40, 0x20, 0xFF}, // the receiver answers a selection word
+    {kCodecGainSetting, 0x30, 0x40, 0xFF},
 };
 const RowValue* ValueOf(const SettingRow& row) {
     for (const RowValue& v : kRowValues)
@@ -90,6 +91,8 @@ protected:
         SCOPED_TRACE(after);
         for (const SettingRow& row : kSettingRows) {
             if (!ValueOf(row)) continue;
+            // One that no request reads back is not known after an open: the library says none.
+            if (row.get == GetShape::kNone) continue;
             EXPECT_EQ(Library(row), Receiver(row)) << row.name;
         }
     }

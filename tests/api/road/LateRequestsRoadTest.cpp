@@ -78,6 +78,9 @@ const RowValues kRowValues[] = {
     {kIf1ManGainSetting, 10, 20, std::nullopt, ~0ull, nullptr},
     // The receiver answers a selection word; its low byte is the filter value.
     {kFilterValueSetting, 0x20, 0x40, std::nullopt, 0xFFull, nullptr},
+    // No request reads it back (the case is skipped), and a USB receiver takes it only without
+    // its stream, which these cases keep open.
+    {kCodecGainSetting, 0x10, 0x20, std::nullopt, 0xFFull, nullptr},
 };
 
 const RowValues* ValuesOf(const SettingRow& row) {
@@ -214,6 +217,7 @@ protected:
 
 TEST_P(LateSettings, LibraryAndReceiverAgreeAfterALateRunACancelAndARefusal) {
     ASSERT_NE(values, nullptr) << row.name << ": a row of the library's table without values to test it with";
+    if (row.get == GetShape::kNone) GTEST_SKIP() << row.name << ": the receiver has no request that reads it back";
     f.Start();
     RadioControl& c = f.api->Control();
     for (const Setter& s : SettersOf(row)) {
