@@ -83,7 +83,8 @@ void DeviceChangeHandler::OnRemoved(const std::string& path) {
     slot.scanThread = 0;
     local.link.reset();
     slot.deviceHandle = kNoDeviceHandle;
-    slot.simulated = 1;
+    const SlotSeqlock::Write write(local.seqlock);
+    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, simulated), 1);
 }
 
 void DeviceChangeHandler::OnArrived(const std::string& path) {
@@ -106,6 +107,7 @@ void DeviceChangeHandler::OnArrived(const std::string& path) {
                 RadioSlot& slot = lib_.Slot(k);
                 std::lock_guard deviceLock(lib_.Local(k).deviceLock); // the slot's fields are its
                 if (!slot.simulated || slot.disconnected || table.openCount[k - 1] != 0) continue;
+                // Nobody holds the slot: no reader of it meets the change.
                 std::memset(slot.devicePath, 0, kDevicePathSize);
                 std::memcpy(slot.devicePath, path.data(), path.size());
                 slot.simulated = 0;
@@ -134,7 +136,10 @@ void DeviceChangeHandler::Reconnect(std::int32_t i) {
     RadioSlot& slot = lib_.Slot(i);
     LocalRadio& local = lib_.Local(i);
     std::lock_guard deviceLock(local.deviceLock);
-    slot.simulated = 0;
+    {
+        const SlotSeqlock::Write write(local.seqlock);
+        StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, simulated), 0);
+    }
     // The disconnected mark keeps the cached settings; they are applied below. A reopen that
     // fails leaves the receiver connected in name, answering from its cache until it goes and
     // comes again.
@@ -145,9 +150,7 @@ void DeviceChangeHandler::Reconnect(std::int32_t i) {
 }
 
 void DeviceChangeHandler::Reapply(std::int32_t i) {
-    RadioSlot& slot = lib_.Slot(i);
-    ctl_.ApplyCache(i);
-    if (slot.codecGain != 0) ctl_.CodecSetGain(i, slot.codecGain);
+    ctl_.ApplyCache(i); // the codec's gain among them, before its stream starts again
     LocalRadio& local = lib_.Local(i);
     if (std::exchange(local.codecRestartDue, false) && local.codecRestart) local.codecRestart();
 }

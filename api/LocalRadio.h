@@ -5,6 +5,7 @@
 
 #include "api/DeviceProvider.h"
 #include "api/Lxq745Api.h"
+#include "api/SlotField.h"
 #include "platform/sys/Event.h"
 #include "platform/sys/RecursiveMutex.h"
 #include "platform/sys/Thread.h"
@@ -28,6 +29,15 @@ struct LocalRadio {
     // The slot's last measured level (tenths of dBm), mirrored where it is written under the
     // device lock, for the last-level queries that never wait for that lock.
     std::atomic<std::int32_t> lastLevel{0};
+    // Makes the slot's lock-free fields whole for the readers that do not take the device lock:
+    // every store to them while this process has the slot open is a write section of it, taken
+    // under the device lock.
+    SlotSeqlock seqlock;
+    // Whether the receiver's mixing mirrors its audio spectrum (1) or not (0), as it last
+    // answered: read at the open and after every request that changed the frequency, the second
+    // IF or FM-wide, by the thread that sent it (device lock held). The audio thread's spectrum
+    // inversion reads it here and never asks the receiver.
+    std::atomic<std::int32_t> spectrumInverted{0};
     // Set when a request to the open receiver went unanswered for the whole request time-out, and
     // cleared by the next answer that comes: every thread of the process sees a receiver that
     // stopped answering as gone from its first time-out, also while another request holds the

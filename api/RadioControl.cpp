@@ -5,6 +5,7 @@
 #include "api/SlotField.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -18,6 +19,21 @@ constexpr std::int32_t kSimulatedRefClockHz = 20'000'000;
 constexpr std::uint32_t kSimulatedDetectorWord = 0x02580100;
 constexpr std::uint32_t kMeasureFlags = 25;
 
+constexpr const SettingRow& kPower = SettingRowOf(kPowerSetting);
+constexpr const SettingRow& kAtten = SettingRowOf(kAttenSetting);
+constexpr const SettingRow& kAgc = SettingRowOf(kAgcSetting);
+constexpr const SettingRow& kIfGain = SettingRowOf(kIfGainSetting);
+constexpr const SettingRow& kRfAmp = SettingRowOf(kRfAmpSetting);
+constexpr const SettingRow& kFmw = SettingRowOf(kFmwSetting);
+constexpr const SettingRow& kPllSpeed = SettingRowOf(kPllSpeedSetting);
+constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
+constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
+constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
+constexpr const SettingRow& kFrequency = SettingRowOf(kFrequencySetting);
+constexpr const SettingRow& kCodecGain = SettingRowOf(kCodecGainSetting);
+
+std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
 std::int32_t SimulatedLevel() { return -(NextProcessRandom() % 1001) - 300; }
 
 bool InRange(const RadioSlot& slot, std::uint32_t hz) {
@@ -27,6 +43,11 @@ bool InRange(const RadioSlot& slot, std::uint32_t hz) {
 } // namespace
 
 const RadioSlot* RadioControl::Peek(std::int32_t index) { return lib_.Lookup(index); }
+
+void RadioControl::Store(std::int32_t index, const SettingRow& row, std::uint64_t value) {
+    const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+    row.store(lib_.Slot(index), value);
+}
 
 RadioControl::HeldSlot RadioControl::Hold(std::int32_t index) {
     RadioSlot* slot = lib_.Lookup(index);
@@ -42,10 +63,9 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
                Known(index, row.bit);
     };
     // The unchanged value answers from the cache, without waiting for a request under way.
-    if (row.skipUnchanged && !force) {
-        if (const RadioSlot* cached = Peek(index); cached && row.fitted(*cached) && unchanged(*cached))
-            return 1;
-    }
+    if (row.skipUnchanged && !force &&
+        ReadCached(index, [&](const RadioSlot& s) { return row.fitted(s) && unchanged(s); }).value_or(false))
+        return 1;
     const HeldSlot slot = Hold(index);
     if (!slot || !row.fitted(*slot)) return 0;
     if (!slot->simulated) {
@@ -55,7 +75,7 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
         const NtStatus status = SendSet(index, row, value, taken);
         if (!AfterRequest(index, row.bit, status, taken)) return 0;
     }
-    row.store(*slot, row.taken(*slot, value));
+    Store(index, row, row.taken(*slot, value));
     return 1;
 }
 
@@ -83,6 +103,12 @@ NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::i
         taken = out.flags != 0;
         break;
     }
+    case SetShape::kByte: {
+        const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+        status = lib_.Send(index, row.setCode, &byte, 1, nullptr, 0);
+        taken = true;
+        break;
+    }
     case SetShape::kTuning: return kStatusInvalidParameter; // the tuning exports send their own
     }
     return status;
@@ -97,6 +123,7 @@ bool RadioControl::AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus 
     }
     if (!IsSuccess(status) || !taken) return false;
     local.unknownSettings.fetch_and(~bit); // it holds what was sent
+    KeepSpectrumInversion(index, bit);
     return true;
 }
 
@@ -164,10 +191,11 @@ void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
         const SettingRow& row = SettingRowOf(bit);
         std::uint64_t value = 0;
         status = lib_.Send(index, row.getCode, nullptr, 0, nullptr, 0, &value);
-        if (IsSuccess(status)) row.store(lib_.Slot(index), value);
+        if (IsSuccess(status)) Store(index, row, value);
     }
     if (IsSuccess(status)) {
         lib_.Local(index).unknownSettings.fetch_and(~bit);
+        KeepSpectrumInversion(index, bit);
         return;
     }
     // Unanswered too: read once its late answer is in, whatever it says. Refused, the setting
@@ -184,21 +212,25 @@ std::int64_t RadioControl::GetSetting(std::int32_t index, const SettingRow& row)
         Settle(index);
         const auto value = GetValue(index, row.getCode);
         if (!value) return row.none;
-        row.store(*s, *value);
+        Store(index, row, *value);
         lib_.Local(index).unknownSettings.fetch_and(~row.bit);
         return static_cast<std::int64_t>(*value);
     }
     SettleUnknown(index, row.bit);
-    const RadioSlot* s = Peek(index);
-    if (!s || !row.fitted(*s)) return row.none;
+    const auto cached = ReadCached(index, [&](const RadioSlot& s) -> std::optional<std::uint64_t> {
+        if (!row.fitted(s)) return std::nullopt;
+        return row.load(s);
+    });
+    if (!cached || !*cached) return row.none;
     if (row.unknownIsNone && !Known(index, row.bit)) return row.none;
-    return static_cast<std::int64_t>(row.load(*s));
+    return static_cast<std::int64_t>(**cached);
 }
 
 void RadioControl::ApplyCache(std::int32_t index) {
     const HeldSlot slot = Hold(index);
     if (!slot) return;
     ForEachInPlace(&SettingRow::reapplied, [&](const SettingRow& row) {
+        if (row.get == GetShape::kNone && row.load(*slot) == 0) return; // never set
         Apply(index, row, static_cast<std::int32_t>(row.load(*slot)), true);
     });
 }
@@ -213,51 +245,88 @@ std::optional<std::uint64_t> RadioControl::GetValue(std::int32_t index, std::uin
 
 // ---- Tuning ----
 
+const std::array<RadioControl::TuningExport, 5> RadioControl::kTuningExports{{
+    {"SetFrequency", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFrequency(i, hz) == 1; }},
+    {"Q7SetFreqAsync", [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqAsync(i, hz) == 1; }},
+    {"Q7WaitFreqAsync",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqAsync(i, hz) == 1 && c.WaitFreqAsync(i) == 1; }},
+    {"Q7SetFreqPipelined",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) { return c.SetFreqPipelined(i, hz, 1, 20) == 0; }},
+    {"Q7GetSSPipelined",
+     [](RadioControl& c, std::int32_t i, std::uint32_t hz) {
+         return c.SetFreqPipelined(i, hz, 0, 20) == 0 && c.GetSSPipelined(i, nullptr, nullptr, nullptr, nullptr) == 0;
+     }},
+}};
+
 std::int32_t RadioControl::SetFrequency(std::int32_t index, std::uint32_t hz) {
     return Tune(index, hz, false);
+}
+
+template <typename SendFn>
+bool RadioControl::SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std::uint32_t hz, bool skipUnchanged,
+                                  SendFn send) {
+    if (!slot->simulated) Settle(index);
+    if (skipUnchanged && hz == kFrequency.load(*slot) && Known(index, kFrequencySetting)) return true;
+    if (!slot->simulated) {
+        bool taken = false;
+        const NtStatus status = send(taken);
+        // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
+        // the next tuning is sent whatever it asks for.
+        if (!AfterRequest(index, kFrequencySetting, status, taken)) return false;
+    }
+    Store(index, kFrequency, hz);
+    return true;
+}
+
+NtStatus RadioControl::SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken) {
+    FreqRequest req{hz, 0, flags}, out{};
+    const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
+    taken = out.flags != 0;
+    return status;
+}
+
+NtStatus RadioControl::SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
+                                     bool& taken) {
+    const NtStatus status =
+        lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req, sizeof req, &out, sizeof out);
+    taken = true; // the request's success is the answer
+    return status;
 }
 
 std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    if (!slot->simulated) Settle(index);
-    if (!force && hz == slot->frequency && Known(index, kFrequencySetting)) return 1;
-    if (!slot->simulated) {
-        FreqRequest req{hz, 0, kFreqWaitPush | kFreqWaitLock}, out{};
-        const NtStatus status =
-            lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, out.flags != 0)) return 0;
-    }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
-    return 1;
+    return SetFrequencyBy(index, slot, hz, !force, [&](bool& taken) {
+               return SendFrequency(index, hz, kFreqWaitPush | kFreqWaitLock, taken);
+           })
+               ? 1
+               : 0;
 }
 
 std::uint64_t RadioControl::GetFrequency(std::int32_t index) {
-    return static_cast<std::uint64_t>(GetSetting(index, SettingRowOf(kFrequencySetting)));
+    return static_cast<std::uint64_t>(GetSetting(index, kFrequency));
 }
 
 std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    if (!slot->simulated) {
-        Settle(index);
-        FreqRequest req{hz, 0, kFreqWaitPush}, out{};
-        const NtStatus status =
-            lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 0;
-    }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
-    return 1;
+    return SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
+               const NtStatus status = SendFrequency(index, hz, kFreqWaitPush, taken);
+               taken = true; // not waiting for the lock, the answer's flag says nothing yet
+               return status;
+           })
+               ? 1
+               : 0;
 }
 
 std::int32_t RadioControl::WaitFreqAsync(std::int32_t index) {
     const HeldSlot slot = Hold(index);
     if (!slot) return 0;
-    if (slot->simulated) return 1;
-    FreqRequest req{static_cast<std::uint32_t>(slot->frequency), 0, kFreqWaitLock}, out{};
-    return IsSuccess(lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out,
-                               sizeof out)) &&
-                   out.flags != 0
+    // The frequency cached is sent again, waiting for the lock: the receiver tunes there if a
+    // tuning went astray meanwhile, so the answer is about the frequency the library reports.
+    const auto hz = static_cast<std::uint32_t>(kFrequency.load(*slot));
+    return SetFrequencyBy(index, slot, hz, false,
+                          [&](bool& taken) { return SendFrequency(index, hz, kFreqWaitLock, taken); })
                ? 1
                : 0;
 }
@@ -272,15 +341,12 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
         slot->pendingDwell = static_cast<std::uint8_t>(dwell & 0xFFu);
         return 0;
     }
-    if (!slot->simulated) {
-        Settle(index);
-        PipelinedTuneRequest req{hz, 0, static_cast<std::uint16_t>(dwell), kPipelinedNoWait, 0};
+    const bool tuned = SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
+        const PipelinedTuneRequest req{hz, 0, static_cast<std::uint16_t>(dwell), kPipelinedNoWait, 0};
         PipelinedTuneResult out{};
-        const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
-                                          sizeof req, &out, sizeof out);
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-    }
-    StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), hz);
+        return SendPipelined(index, req, out, taken);
+    });
+    if (!tuned) return 2;
     slot->pendingFrequency = 0;
     return 0;
 }
@@ -294,24 +360,20 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
     slot->pendingFrequency = 0;
     if (slot->disconnected) return 3;
     if (pending == 0) return 1;
-    std::int32_t measured;
-    std::uint32_t detector;
+    std::int32_t measured = 0;
+    std::uint32_t detector = 0;
+    const bool tuned = SetFrequencyBy(index, slot, pending, false, [&](bool& taken) {
+        const PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
+        PipelinedTuneResult out{};
+        const NtStatus status = SendPipelined(index, req, out, taken);
+        measured = out.level;
+        detector = out.detectorPair;
+        return status;
+    });
+    if (!tuned) return 2;
     if (slot->simulated) {
         measured = SimulatedLevel();
         detector = kSimulatedDetectorWord;
-        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
-    } else {
-        Settle(index);
-        PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
-        PipelinedTuneResult out{};
-        const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req,
-                                          sizeof req, &out, sizeof out);
-        // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
-        // the next tuning is sent whatever it asks for.
-        if (!AfterRequest(index, kFrequencySetting, status, true)) return 2;
-        StoreSlotField<std::uint64_t>(*slot, offsetof(RadioSlot, frequency), pending);
-        measured = out.level;
-        detector = out.detectorPair;
     }
     if (level) *level = measured;
     if (raw) *raw = DbmToRaw(measured);
@@ -323,20 +385,6 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
 // ---- Settings ----
 // Each export is its row's set or get; the rule lives in Apply and GetSetting.
 
-namespace {
-constexpr const SettingRow& kPower = SettingRowOf(kPowerSetting);
-constexpr const SettingRow& kAtten = SettingRowOf(kAttenSetting);
-constexpr const SettingRow& kAgc = SettingRowOf(kAgcSetting);
-constexpr const SettingRow& kIfGain = SettingRowOf(kIfGainSetting);
-constexpr const SettingRow& kRfAmp = SettingRowOf(kRfAmpSetting);
-constexpr const SettingRow& kFmw = SettingRowOf(kFmwSetting);
-constexpr const SettingRow& kPllSpeed = SettingRowOf(kPllSpeedSetting);
-constexpr const SettingRow& kIf1ManGain = SettingRowOf(kIf1ManGainSetting);
-constexpr const SettingRow& kSecondIf = SettingRowOf(kSecondIfSetting);
-constexpr const SettingRow& kFilterValue = SettingRowOf(kFilterValueSetting);
-
-std::int32_t Narrow(std::int64_t value) { return static_cast<std::int32_t>(value); }
-} // namespace
 
 std::int32_t RadioControl::SetPower(std::int32_t index, std::int32_t on) { return SetSetting(index, kPower, on); }
 std::int32_t RadioControl::GetPower(std::int32_t index) { return Narrow(GetSetting(index, kPower)); }
@@ -449,11 +497,8 @@ std::int32_t RadioControl::SetLedFlashPattern(std::int32_t index, std::int32_t p
 
 std::int32_t RadioControl::CodecSetGain(std::int32_t index, std::int32_t gain) {
     const HeldSlot s = Hold(index);
-    if (!s || s->simulated || lib_.Local(index).codecStreaming) return 0;
-    const auto byte = static_cast<std::uint8_t>(gain & 0xFF);
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_CODEC_SET_GAIN, &byte, 1, nullptr, 0))) return 0;
-    s->codecGain = byte;
-    return 1;
+    if (!s || lib_.Local(index).codecStreaming) return 0; // not while the stream runs
+    return SetSetting(index, kCodecGain, gain);
 }
 
 // ---- State and measurement ----
@@ -565,27 +610,41 @@ std::int32_t RadioControl::IsSpectrumInverted(std::int32_t index) {
     const HeldSlot s = Hold(index);
     if (!s) return 1;
     if (s->simulated) return 0;
-    std::uint8_t info[sizeof(LX_Q7_HWINFO)] = {};
-    if (!IsSuccess(lib_.Send(index, IOCTL_LXQ745_GET_HWINFO, nullptr, 0, info, sizeof info)))
-        return 0;
-    return (info[55] ^ info[35]) & 1;
+    return lib_.ReadSpectrumInversion(index).value_or(0);
+}
+
+std::optional<std::int32_t> RadioControl::KeptSpectrumInversion(std::int32_t index) {
+    return ReadCached(index, [&](const RadioSlot& s) {
+        return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, simulated)) != 0
+                   ? 0
+                   : lib_.Local(index).spectrumInverted.load();
+    });
+}
+
+void RadioControl::KeepSpectrumInversion(std::int32_t index, std::uint32_t bit) {
+    constexpr std::uint32_t kMixing = kFrequencySetting | kSecondIfSetting | kFmwSetting;
+    if ((bit & kMixing) != 0 && !lib_.Slot(index).simulated) lib_.ReadSpectrumInversion(index);
 }
 
 std::int32_t RadioControl::IsUsVersion(std::int32_t index) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s) return 1;
-    return (s->eeprom.capabilities & kCapLockout) ? 1 : 0;
+    const auto capabilities = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, capabilities));
+    });
+    if (!capabilities) return 1;
+    return (*capabilities & kCapLockout) ? 1 : 0;
 }
 
 // ---- EEPROM and calibration ----
 
 std::int32_t RadioControl::ReadBands(std::int32_t index, std::uint32_t* edges) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s || !edges) return 0;
-    std::memcpy(edges, reinterpret_cast<const std::uint8_t*>(&s->eeprom) + kEepromBandEdgesOffset,
-                32);
+    if (!edges) return 0;
+    const auto image = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<LX_Q7_EEPROM>(s, offsetof(RadioSlot, eeprom));
+    });
+    if (!image) return 0;
+    std::memcpy(edges, reinterpret_cast<const std::uint8_t*>(&*image) + kEepromBandEdgesOffset, 32);
     return 1;
 }
 
@@ -602,9 +661,12 @@ std::int32_t RadioControl::WriteBands(std::int32_t index, const std::uint32_t* e
 
 std::int32_t RadioControl::GetEeprom(std::int32_t index, void* image) {
     SettleUnknown(index, kEepromImage);
-    const RadioSlot* s = Peek(index);
-    if (!s || !image) return 0;
-    std::memcpy(image, &s->eeprom, sizeof(LX_Q7_EEPROM));
+    if (!image) return 0;
+    const auto copy = ReadCached(index, [](const RadioSlot& s) {
+        return LoadSlotField<LX_Q7_EEPROM>(s, offsetof(RadioSlot, eeprom));
+    });
+    if (!copy) return 0;
+    std::memcpy(image, &*copy, sizeof(LX_Q7_EEPROM));
     return 1;
 }
 
@@ -639,9 +701,16 @@ std::int32_t RadioControl::WrCalib(std::int32_t index, const void* record) {
         // Words 0..3 and 5 are kept; words 4, 6 and 7 are not stored for a simulated receiver.
         for (int w : {0, 1, 2, 3, 5}) {
             const std::uint16_t word = calib.words[w];
-            if (word != 0) std::memcpy(raw + kEepromCalibWordsOffset + 2 * w, &word, 2);
+            if (word != 0) {
+                const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+                StoreSlotBytes(raw + kEepromCalibWordsOffset + 2 * w, &word, 2);
+            }
         }
-        if (calib.referenceHz != 0) s->eeprom.refClockInternalHz = calib.referenceHz;
+        if (calib.referenceHz != 0) {
+            const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+            StoreSlotField<std::uint32_t>(*s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, refClockInternalHz),
+                                          calib.referenceHz);
+        }
         return 1;
     }
     return WriteEepromBy(index, [&] {
@@ -657,7 +726,8 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
     if (!s) return 0;
     const auto byte = static_cast<std::uint8_t>(value & 0xFFu);
     if (s->simulated) {
-        s->eeprom.if1ManualGain = byte;
+        const SlotSeqlock::Write write(lib_.Local(index).seqlock);
+        StoreSlotField<std::uint8_t>(*s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, if1ManualGain), byte);
         return 1;
     }
     // The device's gain first, as its own setting; only the EEPROM write decides the result.
@@ -674,20 +744,35 @@ std::int32_t RadioControl::WrCalib2(std::int32_t index, std::uint32_t guard, std
                : 0;
 }
 
+std::optional<RadioControl::DevicePath> RadioControl::ReadPath(std::int32_t index) {
+    auto path = ReadCached(index, [](const RadioSlot& s) {
+        DevicePath copy;
+        LoadSlotBytes(s.devicePath, copy.data(), kDevicePathSize);
+        return copy;
+    });
+    if (path) path->back() = '\0'; // a field filled to its end is cut one short
+    return path;
+}
+
 std::int32_t RadioControl::GetPath(std::int32_t index, char* buffer, std::uint32_t length) {
-    const RadioSlot* s = Peek(index);
-    if (!s || !buffer) return 0;
-    const char* end = static_cast<const char*>(std::memchr(s->devicePath, '\0', kDevicePathSize));
-    const std::size_t n = (end ? static_cast<std::size_t>(end - s->devicePath) : kDevicePathSize - 1) + 1;
+    if (!buffer) return 0;
+    const auto path = ReadPath(index);
+    if (!path) return 0;
+    const std::size_t n = std::strlen(path->data()) + 1;
     if (length < n) return 0;
-    std::memcpy(buffer, s->devicePath, n - 1);
-    buffer[n - 1] = '\0';
+    std::memcpy(buffer, path->data(), n);
     return 1;
 }
 
 const char* RadioControl::GetPath2(std::int32_t index) {
-    const RadioSlot* s = Peek(index);
-    return s ? s->devicePath : nullptr;
+    // The answer must outlive the call, and the slot's field may change under a caller that
+    // reads it later: each thread gets its own copy per receiver, valid until its next call.
+    thread_local std::array<DevicePath, kRadioCount> copies;
+    const auto path = ReadPath(index);
+    if (!path) return nullptr;
+    DevicePath& copy = copies[static_cast<std::size_t>(index - 1)];
+    copy = *path;
+    return copy.data();
 }
 
 } // namespace lxq::api

@@ -10,15 +10,27 @@
 #include "api/RadioLibrary.h"
 #include "api/SettingTable.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace lxq::api {
 
 class RadioControl {
 public:
     explicit RadioControl(RadioLibrary& library) : lib_(library) {}
+
+    // Every export that tunes the receiver, as one call each: tunes receiver `index` to `hz` the
+    // way the export does (a pipelined measurement queues `hz` first; the wait for an
+    // asynchronous tuning starts it first) and says whether the export reported success. Each
+    // sets the frequency row of SettingTable.h through SetFrequencyBy.
+    struct TuningExport {
+        const char* name;
+        bool (*tune)(RadioControl&, std::int32_t index, std::uint32_t hz);
+    };
+    static const std::array<TuningExport, 5> kTuningExports;
 
     std::int32_t SetFrequency(std::int32_t index, std::uint32_t hz);
     std::uint64_t GetFrequency(std::int32_t index);
@@ -68,6 +80,16 @@ public:
     std::int32_t GetHw(std::int32_t index, void* buffer, std::uint32_t size);
     std::int32_t GetHwInfo(std::int32_t index, void* buffer, std::uint32_t size);
     std::int32_t IsSpectrumInverted(std::int32_t index);
+    // The inversion as the receiver last answered it (0 for a demonstration receiver), kept by
+    // the threads that change the mixing: never a request, never the device lock. Empty when the
+    // receiver is not open here.
+    std::optional<std::int32_t> KeptSpectrumInversion(std::int32_t index);
+    // The second IF as cached, never waiting. Empty when the receiver is not open here.
+    std::optional<std::uint32_t> CachedSecondIf(std::int32_t index) {
+        return ReadCached(index, [](const RadioSlot& s) {
+            return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency));
+        });
+    }
     std::int32_t IsUsVersion(std::int32_t index);
 
     std::int32_t ReadBands(std::int32_t index, std::uint32_t* edges);
@@ -118,12 +140,35 @@ private:
     // receiver never holds it up. Each field is read once; a change under way may or may not be
     // seen, as with any answer from a cache.
     const RadioSlot* Peek(std::int32_t index);
+    // Reads the cache of a receiver open here without its device lock, whole: `read` reads the
+    // slot through LoadSlotField/LoadSlotBytes and is repeated while a write meets it
+    // (SlotSeqlock). Empty when the receiver is not open here.
+    template <typename ReadFn>
+    auto ReadCached(std::int32_t index, ReadFn read)
+        -> std::optional<decltype(read(std::declval<const RadioSlot&>()))> {
+        const RadioSlot* slot = Peek(index);
+        if (!slot) return std::nullopt;
+        return lib_.Local(index).seqlock.Read([&] { return read(*slot); });
+    }
+    using DevicePath = std::array<char, kDevicePathSize>;
+    std::optional<DevicePath> ReadPath(std::int32_t index);
+    // Keeps `value` in the row's field (device lock held), one write for the lock-free readers.
+    void Store(std::int32_t index, const SettingRow& row, std::uint64_t value);
 
     // A set of a row's setting; `force` sends it even when the cache holds the value (a returning
     // receiver). A tuning row tunes with the waiting tuning.
     std::int32_t Apply(std::int32_t index, const SettingRow& row, std::int32_t value, bool force);
     // The waiting tuning (SetFrequency); `force` as above.
     std::int32_t Tune(std::int32_t index, std::uint32_t hz, bool force);
+    // The frequency row's set for every tuning export (device lock held through `slot`): the
+    // late request settled, a known unchanged frequency skipped when `skipUnchanged`, the
+    // export's request sent by `send` (its status; `taken` whether the receiver took it), the
+    // rule after the request, and `hz` cached.
+    template <typename SendFn>
+    bool SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std::uint32_t hz, bool skipUnchanged, SendFn send);
+    NtStatus SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken);
+    NtStatus SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
+                           bool& taken);
     // The row's set request with `value` (device lock held): its status, and in `taken` whether
     // the receiver's answer says it took the value.
     NtStatus SendSet(std::int32_t index, const SettingRow& row, std::int32_t value, bool& taken);
@@ -152,6 +197,9 @@ private:
     // The same for a get export, which never waits: only when `bit` is unknown and the device
     // lock is free.
     void SettleUnknown(std::int32_t index, std::uint32_t bit);
+    // After the receiver took or answered `bit`: one that changes its mixing (the frequency, the
+    // second IF, FM-wide) has the inversion asked again (device lock held).
+    void KeepSpectrumInversion(std::int32_t index, std::uint32_t bit);
     // Reads what `bit` stands for from the receiver into the cache; known again when it answers.
     void ReadBack(std::int32_t index, std::uint32_t bit);
     // A get request whose value is the completion's byte count.

@@ -24,6 +24,8 @@ constexpr const char* kMismatchText =
     "release.";
 constexpr const char* kMismatchCaption = "LXQ745 API";
 
+thread_local std::uint64_t requestsOnThisThread = 0;
+
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= kRadioCount; }
 
 std::string DefaultConfigPath() {
@@ -190,12 +192,14 @@ void RadioLibrary::ReclaimAbandonedSlots() {
 
 void RadioLibrary::MakeFreeSimulated(std::int32_t index) {
     std::lock_guard deviceLock(Local(index).deviceLock); // the slot's fields are its
+    const SlotSeqlock::Write write(Local(index).seqlock);
     RadioSlot& slot = Slot(index);
-    std::memset(slot.devicePath, 0, kDevicePathSize);
-    slot.simulated = 1;
+    const char noPath[kDevicePathSize] = {};
+    StoreSlotBytes(slot.devicePath, noPath, kDevicePathSize);
+    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, simulated), 1);
     // Without this a demonstration receiver opened here would show the departed receiver's
     // serial number, and an open by that serial number could pick this stale slot.
-    slot.eeprom = SimulatedEeprom();
+    StoreSlotField<LX_Q7_EEPROM>(slot, offsetof(RadioSlot, eeprom), SimulatedEeprom());
 }
 
 RadioSlot* RadioLibrary::Lookup(std::int32_t index) {
@@ -214,6 +218,7 @@ NtStatus RadioLibrary::Send(std::int32_t index, std::uint32_t code, const void* 
                             std::uint64_t* bytes, std::uint64_t inPointerValue) {
     std::uint64_t count = 0;
     LocalRadio& local = Local(index);
+    ++requestsOnThisThread;
     if (!local.link) {
         NoteAnswer(index, kStatusNoDevice);
         if (bytes) *bytes = 0;
@@ -255,8 +260,37 @@ NtStatus RadioLibrary::ReadEeprom(std::int32_t index) {
     LX_Q7_EEPROM image{};
     std::uint64_t bytes = 0;
     const NtStatus status = Send(index, IOCTL_LXQ745_READ_EEPROM, nullptr, 0, &image, sizeof image, &bytes);
-    if (IsSuccess(status)) Slot(index).eeprom = image;
+    if (IsSuccess(status)) {
+        const SlotSeqlock::Write write(Local(index).seqlock);
+        StoreSlotField<LX_Q7_EEPROM>(Slot(index), offsetof(RadioSlot, eeprom), image);
+    }
     return status;
+}
+
+std::uint64_t RadioLibrary::RequestsOnThisThread() { return requestsOnThisThread; }
+
+std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t index) {
+    LX_Q7_HWINFO info{};
+    std::uint64_t bytes = 0;
+    if (!IsSuccess(Send(index, IOCTL_LXQ745_GET_HWINFO, nullptr, 0, &info, sizeof info, &bytes)) ||
+        bytes < sizeof info)
+        return std::nullopt;
+    const std::int32_t inverted = (info.lo2Flags ^ info.lo1Flags) & 1;
+    Local(index).spectrumInverted.store(inverted);
+    return inverted;
+}
+
+bool RadioLibrary::Unread(std::int32_t index) {
+    static const LX_Q7_EEPROM demo = SimulatedEeprom();
+    const RadioSlot& slot = Slot(index);
+    return !slot.simulated && std::memcmp(&slot.eeprom, &demo, sizeof demo) == 0;
+}
+
+int RadioLibrary::UnreadReceivers() {
+    int unread = 0;
+    for (std::int32_t i = 1; i <= kRadioCount; ++i)
+        unread += table_->openCount[i - 1] == 0 && Unread(i) ? 1 : 0;
+    return unread;
 }
 
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
@@ -277,6 +311,15 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
     std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
     if (!lock.owns_lock()) return 0;
     ReclaimAbandonedSlots();
+    // A receiver that never answered (asleep with the computer when the table was built, most
+    // often) is asked again; one that still does not answer is not listed: its slot holds no
+    // description of it, only the demonstration receiver's.
+    if (UnreadReceivers() != 0) {
+        Probe(lock); // gives the table back
+        lock = std::unique_lock(exclusion_, plat::sys::kLockWaitBound);
+        if (!lock.owns_lock()) return 0;
+        ReclaimAbandonedSlots();
+    }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -284,6 +327,11 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
         const RadioSlot& slot = Slot(i);
         const bool mine = table_->ownerProcess[i - 1] == processId_;
         if (slot.simulated || (table_->openCount[i - 1] != 0 && !mine)) continue;
+        if (Unread(i)) {
+            plat::sys::OutputDebugText(std::string("LXQ745API: the receiver ") + slot.devicePath +
+                                       " does not answer (asleep, or held outside the library); not listed");
+            continue;
+        }
         if (static_cast<std::size_t>(count) < fit) {
             const auto image = BuildRadioInfo(slot.eeprom, recordSize);
             std::memcpy(out + static_cast<std::size_t>(count) * recordSize, image.data(),
@@ -465,27 +513,46 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
     const std::uint32_t calibrated = plat::sys::ProfileFile(configPath_).ReadInt(
         kClockCalibrationSection, serial, stored);
     if (calibrated != 0 && calibrated != stored) {
-        slot.eeprom.refClockInternalHz = calibrated;
+        {
+            const SlotSeqlock::Write write(local.seqlock);
+            StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, refClockInternalHz),
+                                          calibrated);
+        }
         RefClockRequest ref{1, kRefSourceInternal, calibrated}, out{};
         Send(index, IOCTL_LXQ745_SET_REF_CLOCK, &ref, sizeof ref, &out, sizeof out);
     }
     RefClockRequest ref{1, kRefSourceInternal, kRefClockKeepHz}, refOut{};
     Send(index, IOCTL_LXQ745_SET_REF_CLOCK, &ref, sizeof ref, &refOut, sizeof refOut);
-    StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
+    // Nothing is known of the receiver's settings before it answered: an open marks every
+    // cached row unknown and reads each back; a reconnection gives them again afterwards.
+    if (readBack) local.unknownSettings.fetch_or(CachedSettingBits());
+    // The second IF the open sets is cached once the receiver took it.
     SecondIfRequest if2{static_cast<std::int32_t>(kIf2AfterOpenHz), 0, kSecondIfWaitPush}, if2Out{};
-    Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &if2, sizeof if2, &if2Out, sizeof if2Out);
+    if (IsSuccess(Send(index, IOCTL_LXQ745_SET_IF2_FREQUENCY, &if2, sizeof if2, &if2Out, sizeof if2Out)) &&
+        if2Out.flags != 0) {
+        const SlotSeqlock::Write write(local.seqlock);
+        StoreSlotField<std::uint32_t>(slot, offsetof(RadioSlot, if2Frequency), kIf2AfterOpenHz);
+        local.unknownSettings.fetch_and(~static_cast<std::uint32_t>(kSecondIfSetting));
+    }
     slot.pendingFrequency = 0;
 
-    // A reconnection keeps the cached settings: they are applied to the device afterwards.
     if (readBack) {
+        // What no request reads back may have been changed by another program since: forgotten.
+        for (const SettingRow& row : kSettingRows) {
+            if ((row.bit & UnreadableSettingBits()) == 0) continue;
+            const SlotSeqlock::Write write(local.seqlock);
+            row.store(slot, 0);
+        }
         ForEachInPlace(&SettingRow::readAtOpen, [&](const SettingRow& row) {
             std::uint64_t value = 0;
             if (row.fitted(slot) && IsSuccess(Send(index, row.getCode, nullptr, 0, nullptr, 0, &value))) {
+                const SlotSeqlock::Write write(local.seqlock);
                 row.store(slot, value);
                 local.unknownSettings.fetch_and(~row.bit);
             }
         });
     }
+    ReadSpectrumInversion(index);
     return true;
 }
 

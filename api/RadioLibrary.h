@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ public:
     bool LateAnswer(std::int32_t index, std::uint32_t id, NtStatus* status);
     // Reads the device's EEPROM image into the slot, which keeps its copy when the request fails.
     NtStatus ReadEeprom(std::int32_t index);
+    // Asks the receiver whether its mixing mirrors the spectrum and keeps the answer in
+    // Local(index).spectrumInverted (device lock held); a failed request leaves it as it was.
+    // Answers the bit, or nullopt when the request failed.
+    std::optional<std::int32_t> ReadSpectrumInversion(std::int32_t index);
+    // Requests sent by the calling thread so far (to any receiver): the audio thread's share is
+    // none.
+    static std::uint64_t RequestsOnThisThread();
 
     std::int64_t ListRadios(void* buffer, std::size_t bufferSize, std::size_t recordSize);
     std::int32_t GetInfo(std::int32_t index, void* record);
@@ -114,6 +122,10 @@ private:
     bool WaitForProbe();
     // The same for at most `atMost`.
     void WaitForProbe(std::chrono::milliseconds atMost);
+    // Whether the slot is a real receiver whose description was never read (it has not answered
+    // since the table was built), and how many free ones there are (table locked).
+    bool Unread(std::int32_t index);
+    int UnreadReceivers();
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
     void ReclaimAbandonedSlots();

@@ -28,18 +28,17 @@ std::int32_t ReceiverApi::InvertSpectrum(std::int32_t index, std::int16_t* sampl
     // A rate that is no rate would put the inverter's oscillator out for good: refused, and the
     // samples are left as they are.
     if (!std::isfinite(sampleRate) || sampleRate <= 0.0f) return 0;
+    // The audio thread calls this for every block: it asks the receiver nothing and waits for no
+    // request, answering from what the threads that change the receiver keep (the second IF in
+    // the cache, the inversion beside it). A second IF whose set went unanswered is settled by
+    // the next control request, not here.
+    const auto if2Frequency = control_.CachedSecondIf(index);
+    const auto inverted = control_.KeptSpectrumInversion(index);
+    if (!if2Frequency || !inverted) return 0;
     SpectrumInverter& inverter = inverters_[static_cast<std::size_t>(index - 1)];
     inverter.Reserve(count);
-    // A second IF whose set went unanswered is settled first (never waiting), so that the
-    // mixing is about what the receiver holds.
-    control_.GetIf2Frequency(index);
-    std::uint32_t if2Frequency;
-    {
-        std::lock_guard lock(library_.Local(index).deviceLock); // guards the slot's cache
-        if2Frequency = slot->if2Frequency;
-    }
-    inverter.SetMixingFrequency(static_cast<float>(if2Frequency));
-    inverter.SetInvert((invert != 0) != (control_.IsSpectrumInverted(index) != 0));
+    inverter.SetMixingFrequency(static_cast<float>(*if2Frequency));
+    inverter.SetInvert((invert != 0) != (*inverted != 0));
     inverter.SetSampleRate(sampleRate);
     inverter.Process(samples, count);
     return 1;

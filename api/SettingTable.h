@@ -4,7 +4,9 @@
 // export through two functions over these rows (set: hold, settle, send, the unknown rule, cache;
 // get: settle, cache), the open reads the marked rows back and a returning receiver gets the
 // marked rows again, so a setting added here cannot skip the rule that keeps the cache and the
-// receiver in agreement after a request that went unanswered.
+// receiver in agreement after a request that went unanswered. A row names only what differs from
+// the common case (designated initialisers); a new setting is one row, and the tests that walk
+// the table fail until it has its test values.
 
 #include "api/DeviceControl.h"
 #include "api/SharedRadioTable.h"
@@ -32,6 +34,7 @@ enum SettingBit : std::uint32_t {
     kSecondIfSetting = 1u << 10,
     // Not a row: the slot's copy of the EEPROM, after a write that may have run.
     kEepromImage = 1u << 11,
+    kCodecGainSetting = 1u << 12,
 };
 
 // How a set request carries the value and says that the receiver took it.
@@ -39,111 +42,152 @@ enum class SetShape : std::uint8_t {
     kValueOkWord,  // 4-byte value in, 4-byte ok word out: non-zero when it reached the hardware
     kValueOnly,    // 4-byte value in, no output: the request's success is enough
     kSecondIf,     // {Hz, 0, 0} in, the ok flags of the second synthesiser words in the third word
-    kTuning,       // set by the tuning exports, which share the frequency's rule of their own
+    kTuning,       // set by the tuning exports (RadioControl::kTuningExports), each through SetFrequencyBy
+    kByte,         // 1-byte value in, no output: the request's success is enough
 };
 
 // Where a get export takes its value from.
 enum class GetShape : std::uint8_t {
     kCache,    // the slot's cache, once an unanswered set of it is settled
     kReceiver, // the receiver's get request (a real receiver), kept in the cache
+    kNone,     // the receiver has no get request: the cache holds what it last took, 0 for nothing
+               // (forgotten at every open, since another program may have set it since)
 };
+
+namespace setting_rows {
+inline bool Always(const RadioSlot&) { return true; }
+inline bool RealReceiver(const RadioSlot& s) { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, simulated)) == 0; }
+constexpr std::uint64_t AsSent(const RadioSlot&, std::int32_t sent) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(sent));
+}
+} // namespace setting_rows
+
+// Where a row keeps its value in the slot, and how: the field's offset and width, and whether
+// it is signed (read back sign-extended) or an on/off word (any non-zero value kept as 1).
+enum class FieldKind : std::uint8_t { kUnsigned, kSigned, kOnOff };
+struct SlotFieldRef {
+    std::size_t offset;
+    std::size_t width; // 1, 4 or 8 bytes
+    FieldKind kind = FieldKind::kUnsigned;
+
+    std::uint64_t Load(const RadioSlot& s) const {
+        switch (width) {
+        case 1: return LoadSlotField<std::uint8_t>(s, offset);
+        case 8: return LoadSlotField<std::uint64_t>(s, offset);
+        default: {
+            const auto word = LoadSlotField<std::uint32_t>(s, offset);
+            return kind == FieldKind::kSigned
+                       ? static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(word)))
+                       : word;
+        }
+        }
+    }
+    void Store(RadioSlot& s, std::uint64_t v) const {
+        if (kind == FieldKind::kOnOff) v = v != 0 ? 1 : 0;
+        switch (width) {
+        case 1: StoreSlotField<std::uint8_t>(s, offset, static_cast<std::uint8_t>(v & 0xFFu)); break;
+        case 8: StoreSlotField<std::uint64_t>(s, offset, v); break;
+        default: StoreSlotField<std::uint32_t>(s, offset, static_cast<std::uint32_t>(v)); break;
+        }
+    }
+};
+// The slot's field `member`, with its kind when it is not a plain unsigned value.
+#define LXQ_SLOT_FIELD(member, ...) \
+    SlotFieldRef { offsetof(RadioSlot, member), sizeof(RadioSlot::member) __VA_OPT__(, ) __VA_ARGS__ }
 
 struct SettingRow {
     const char* name; // the set export, for messages and tests
     std::uint32_t bit;
     std::uint32_t setCode;
     std::uint32_t getCode;
-    SetShape set;
-    GetShape get;
+    SlotFieldRef field; // the slot's field: read, and written with a value the receiver holds
+    SetShape set = SetShape::kValueOkWord;
+    GetShape get = GetShape::kCache;
     // Its place in the open's reading of the receiver's settings into the cache (1, 2, ...; 0:
     // not read), and in the settings given again to a receiver that returns after a removal.
-    std::uint8_t readAtOpen;
-    std::uint8_t reapplied;
-    bool skipUnchanged;  // a set of the value cached (and known) sends nothing
-    bool unknownIsNone;  // while not known, the get export answers `none` rather than the cache
-    std::int64_t none;   // the get export's answer without a receiver (or the setting fitted)
+    std::uint8_t readAtOpen = 0;
+    std::uint8_t reapplied = 0;
+    bool skipUnchanged = false; // a set of the value cached (and known) sends nothing
+    bool unknownIsNone = false; // while not known, the get export answers `none` rather than the cache
+    std::int64_t none = 0;      // the get export's answer without a receiver (or the setting fitted)
     // Whether this receiver has the setting at all: without it the set export fails and the get
     // export answers `none`.
-    bool (*fitted)(const RadioSlot&);
-    // The slot's field: read, and written with a value the receiver holds or reported.
-    std::uint64_t (*load)(const RadioSlot&);
-    void (*store)(RadioSlot&, std::uint64_t);
+    bool (*fitted)(const RadioSlot&) = setting_rows::Always;
     // What the cache keeps once the receiver took the value sent.
-    std::uint64_t (*taken)(const RadioSlot&, std::int32_t sent);
+    std::uint64_t (*taken)(const RadioSlot&, std::int32_t sent) = setting_rows::AsSent;
+
+    std::uint64_t load(const RadioSlot& s) const { return field.Load(s); }
+    void store(RadioSlot& s, std::uint64_t v) const { field.Store(s, v); }
 };
 
 namespace setting_rows {
 
-constexpr bool Always(const RadioSlot&) { return true; }
-constexpr bool FmWideFitted(const RadioSlot& s) { return (s.eeprom.capabilities & kCapFmWide) != 0; }
-constexpr std::uint64_t AsSent(const RadioSlot&, std::int32_t sent) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(sent));
+inline bool FmWideFitted(const RadioSlot& s) {
+    return (LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, eeprom) + offsetof(LX_Q7_EEPROM, capabilities)) &
+            kCapFmWide) != 0;
 }
 constexpr std::uint64_t AsSentSigned(const RadioSlot&, std::int32_t sent) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(sent));
 }
 // The driver takes the low byte and clamps it to 100: the cache holds what the receiver holds.
 inline constexpr std::int32_t kMaxIfGain = 100;
-constexpr std::uint64_t ClampedIfGain(const RadioSlot& s, std::int32_t sent) {
-    return s.simulated ? AsSentSigned(s, sent)
-                       : static_cast<std::uint64_t>(std::min(sent & 0xFF, kMaxIfGain));
+inline std::uint64_t ClampedIfGain(const RadioSlot& s, std::int32_t sent) {
+    return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, simulated)) != 0
+               ? AsSentSigned(s, sent)
+               : static_cast<std::uint64_t>(std::min(sent & 0xFF, kMaxIfGain));
 }
 // -1 asks for the automatic filter: the cached value stays as it was.
-constexpr std::uint64_t FilterByte(const RadioSlot& s, std::int32_t sent) {
+inline std::uint64_t FilterByte(const RadioSlot& s, std::int32_t sent) {
     return sent == -1 ? LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue))
                       : static_cast<std::uint64_t>(sent & 0xFF);
 }
 
 } // namespace setting_rows
 
-inline constexpr std::array<SettingRow, 11> kSettingRows{{
-    {"SetPower", kPowerSetting, IOCTL_LXQ745_SET_POWER, IOCTL_LXQ745_GET_POWER, SetShape::kValueOkWord,
-     GetShape::kCache, 1, 1, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, power)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, power), v != 0 ? 1u : 0u); }, setting_rows::AsSent},
-    {"SetFrequency", kFrequencySetting, IOCTL_LXQ745_SET_FREQUENCY, IOCTL_LXQ745_GET_FREQUENCY,
-     SetShape::kTuning, GetShape::kCache, 2, 2, true, true, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint64_t>(s, offsetof(RadioSlot, frequency)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint64_t>(s, offsetof(RadioSlot, frequency), v); }, setting_rows::AsSent},
-    {"SetAtten", kAttenSetting, IOCTL_LXQ745_SET_ATTEN, IOCTL_LXQ745_GET_ATTEN, SetShape::kValueOkWord,
-     GetShape::kCache, 3, 3, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, atten)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, atten), v != 0 ? 1u : 0u); }, setting_rows::AsSent},
-    {"SetAGC", kAgcSetting, IOCTL_LXQ745_SET_AGC, IOCTL_LXQ745_GET_AGC, SetShape::kValueOkWord,
-     GetShape::kCache, 5, 4, true, false, -1, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, agc)))); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, agc), static_cast<std::int32_t>(v)); }, setting_rows::AsSentSigned},
-    {"SetIFGain", kIfGainSetting, IOCTL_LXQ745_SET_IF_GAIN, IOCTL_LXQ745_GET_IF_GAIN,
-     SetShape::kValueOkWord, GetShape::kCache, 6, 5, false, false, -1, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, ifGain)))); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, ifGain), static_cast<std::int32_t>(v)); }, setting_rows::ClampedIfGain},
-    {"SetRFAmp", kRfAmpSetting, IOCTL_LXQ745_SET_RF_AMP, IOCTL_LXQ745_GET_RF_AMP, SetShape::kValueOkWord,
-     GetShape::kCache, 4, 6, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, rfAmp)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, rfAmp), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
+inline constexpr std::array<SettingRow, 12> kSettingRows{{
+    {.name = "SetPower", .bit = kPowerSetting, .setCode = IOCTL_LXQ745_SET_POWER,
+     .getCode = IOCTL_LXQ745_GET_POWER, .field = LXQ_SLOT_FIELD(power, FieldKind::kOnOff),
+     .readAtOpen = 1, .reapplied = 1},
+    {.name = "SetFrequency", .bit = kFrequencySetting, .setCode = IOCTL_LXQ745_SET_FREQUENCY,
+     .getCode = IOCTL_LXQ745_GET_FREQUENCY, .field = LXQ_SLOT_FIELD(frequency), .set = SetShape::kTuning,
+     .readAtOpen = 2, .reapplied = 2, .skipUnchanged = true, .unknownIsNone = true},
+    {.name = "SetAtten", .bit = kAttenSetting, .setCode = IOCTL_LXQ745_SET_ATTEN,
+     .getCode = IOCTL_LXQ745_GET_ATTEN, .field = LXQ_SLOT_FIELD(atten, FieldKind::kOnOff),
+     .readAtOpen = 3, .reapplied = 3},
+    {.name = "SetAGC", .bit = kAgcSetting, .setCode = IOCTL_LXQ745_SET_AGC, .getCode = IOCTL_LXQ745_GET_AGC,
+     .field = LXQ_SLOT_FIELD(agc, FieldKind::kSigned), .readAtOpen = 5, .reapplied = 4,
+     .skipUnchanged = true, .none = -1, .taken = setting_rows::AsSentSigned},
+    {.name = "SetIFGain", .bit = kIfGainSetting, .setCode = IOCTL_LXQ745_SET_IF_GAIN,
+     .getCode = IOCTL_LXQ745_GET_IF_GAIN, .field = LXQ_SLOT_FIELD(ifGain, FieldKind::kSigned),
+     .readAtOpen = 6, .reapplied = 5, .none = -1, .taken = setting_rows::ClampedIfGain},
+    {.name = "SetRFAmp", .bit = kRfAmpSetting, .setCode = IOCTL_LXQ745_SET_RF_AMP,
+     .getCode = IOCTL_LXQ745_GET_RF_AMP, .field = LXQ_SLOT_FIELD(rfAmp), .readAtOpen = 4, .reapplied = 6},
     // FM-wide outlives a session in the receiver: a new session must know it is on.
-    {"SetFMW", kFmwSetting, IOCTL_LXQ745_SET_FMW, IOCTL_LXQ745_GET_FMW, SetShape::kValueOnly, GetShape::kCache,
-     8, 7, false, false, 0, setting_rows::FmWideFitted,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, fmWide)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, fmWide), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
-    {"SetIF2Frequency", kSecondIfSetting, IOCTL_LXQ745_SET_IF2_FREQUENCY, IOCTL_LXQ745_GET_IF2_FREQUENCY,
-     SetShape::kSecondIf, GetShape::kCache, 7, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, if2Frequency), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
-    {"SetPllSpeed", kPllSpeedSetting, IOCTL_LXQ745_SET_PLL_SPEED, IOCTL_LXQ745_GET_PLL_SPEED,
-     SetShape::kValueOkWord, GetShape::kCache, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint32_t>(s, offsetof(RadioSlot, pllSpeed)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint32_t>(s, offsetof(RadioSlot, pllSpeed), static_cast<std::uint32_t>(v)); }, setting_rows::AsSent},
-    {"SetIF1ManGain", kIf1ManGainSetting, IOCTL_LXQ745_SET_IF1_MAN_GAIN, IOCTL_LXQ745_GET_IF1_MAN_GAIN,
-     SetShape::kValueOkWord, GetShape::kReceiver, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadSlotField<std::int32_t>(s, offsetof(RadioSlot, if1ManGain)))); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::int32_t>(s, offsetof(RadioSlot, if1ManGain), static_cast<std::int32_t>(v)); }, setting_rows::AsSentSigned},
+    {.name = "SetFMW", .bit = kFmwSetting, .setCode = IOCTL_LXQ745_SET_FMW, .getCode = IOCTL_LXQ745_GET_FMW,
+     .field = LXQ_SLOT_FIELD(fmWide), .set = SetShape::kValueOnly, .readAtOpen = 8, .reapplied = 7,
+     .fitted = setting_rows::FmWideFitted},
+    // The open sets the second IF of its own; a returning receiver gets that set, not the cache.
+    {.name = "SetIF2Frequency", .bit = kSecondIfSetting, .setCode = IOCTL_LXQ745_SET_IF2_FREQUENCY,
+     .getCode = IOCTL_LXQ745_GET_IF2_FREQUENCY, .field = LXQ_SLOT_FIELD(if2Frequency),
+     .set = SetShape::kSecondIf, .readAtOpen = 7},
+    // The PLL speed outlives a session (and another program's) in the receiver as well; a
+    // returning receiver gets it after its frequency. Answered from the cache, as the panel's
+    // controls expect of it (never waiting for a receiver asleep).
+    {.name = "SetPllSpeed", .bit = kPllSpeedSetting, .setCode = IOCTL_LXQ745_SET_PLL_SPEED,
+     .getCode = IOCTL_LXQ745_GET_PLL_SPEED, .field = LXQ_SLOT_FIELD(pllSpeed), .readAtOpen = 9,
+     .reapplied = 8},
+    {.name = "SetIF1ManGain", .bit = kIf1ManGainSetting, .setCode = IOCTL_LXQ745_SET_IF1_MAN_GAIN,
+     .getCode = IOCTL_LXQ745_GET_IF1_MAN_GAIN, .field = LXQ_SLOT_FIELD(if1ManGain, FieldKind::kSigned),
+     .get = GetShape::kReceiver, .taken = setting_rows::AsSentSigned},
     // The receiver answers a selection word whose low byte is the filter value.
-    {"SetFilterVal", kFilterValueSetting, IOCTL_LXQ745_SET_FILTER_VALUE, IOCTL_LXQ745_GET_FILTER_VALUE,
-     SetShape::kValueOkWord, GetShape::kReceiver, 0, 0, false, false, 0, setting_rows::Always,
-     [](const RadioSlot& s) -> std::uint64_t { return LoadSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue)); },
-     [](RadioSlot& s, std::uint64_t v) { StoreSlotField<std::uint8_t>(s, offsetof(RadioSlot, filterValue), static_cast<std::uint8_t>(v & 0xFFu)); },
-     setting_rows::FilterByte},
+    {.name = "SetFilterVal", .bit = kFilterValueSetting, .setCode = IOCTL_LXQ745_SET_FILTER_VALUE,
+     .getCode = IOCTL_LXQ745_GET_FILTER_VALUE, .field = LXQ_SLOT_FIELD(filterValue),
+     .get = GetShape::kReceiver, .taken = setting_rows::FilterByte},
+    // The codec's gain byte, set while no stream runs (the export refuses it meanwhile); a
+    // returning receiver gets it last, before its stream starts again.
+    {.name = "CodecSetGain", .bit = kCodecGainSetting, .setCode = IOCTL_LXQ745_CODEC_SET_GAIN, .getCode = 0,
+     .field = LXQ_SLOT_FIELD(codecGain), .set = SetShape::kByte, .get = GetShape::kNone, .reapplied = 9,
+     .fitted = setting_rows::RealReceiver},
 }};
 
 // The row of `bit`; every setting bit but the EEPROM image's has one.
@@ -158,7 +202,8 @@ constexpr bool BitsDistinct() {
     std::uint32_t seen = 0;
     for (const SettingRow& row : kSettingRows) {
         if ((row.bit & seen) != 0 || row.bit == kEepromImage || (row.bit & (row.bit - 1)) != 0) return false;
-        if (row.getCode != row.setCode - 1) return false; // the driver's rule for its codes
+        if (row.get != GetShape::kNone && row.getCode != row.setCode - 1) return false; // the driver's rule
+        if (row.get == GetShape::kNone && (row.getCode != 0 || row.readAtOpen != 0)) return false;
         seen |= row.bit;
     }
     return true;
@@ -180,6 +225,32 @@ constexpr bool PlacesInOrder(std::uint8_t SettingRow::*place) {
 } // namespace setting_rows
 static_assert(setting_rows::PlacesInOrder(&SettingRow::readAtOpen));
 static_assert(setting_rows::PlacesInOrder(&SettingRow::reapplied));
+namespace setting_rows {
+// A row answered from the cache is read back at every open: nothing is known of it before the
+// receiver answered.
+constexpr bool CachedRowsReadAtOpen() {
+    for (const SettingRow& row : kSettingRows)
+        if (row.get == GetShape::kCache && row.readAtOpen == 0) return false;
+    return true;
+}
+} // namespace setting_rows
+static_assert(setting_rows::CachedRowsReadAtOpen());
+
+// The bits of the rows that no request reads back: an open forgets what the cache held of them.
+constexpr std::uint32_t UnreadableSettingBits() {
+    std::uint32_t bits = 0;
+    for (const SettingRow& row : kSettingRows)
+        if (row.get == GetShape::kNone) bits |= row.bit;
+    return bits;
+}
+
+// The bits of the rows answered from the cache.
+constexpr std::uint32_t CachedSettingBits() {
+    std::uint32_t bits = 0;
+    for (const SettingRow& row : kSettingRows)
+        if (row.get == GetShape::kCache) bits |= row.bit;
+    return bits;
+}
 
 // Calls `visit` with each row that has a place in `place`, in that order.
 template <typename Visit>

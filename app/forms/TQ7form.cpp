@@ -265,11 +265,14 @@ void TQ7form::FormCreate(TObject*) {
     SetStatus("Accessing hardware...");
     preferredSerial_ = ReadStartOptions(args_).preferredSerial;
     while (Q7->ChooseToOpen() == 0) {
-        // Asked again only after "Try again": a receiver that cannot be opened ends the start.
-        if (retryChoice_ && !quit_) continue;
-        quit_ = true;
-        PostClose();
-        return;
+        // Asked again until a receiver opens or the user leaves: after "Try again", and after a
+        // chosen receiver that did not open (asleep, or taken by another program meanwhile), when
+        // the no-receiver dialog lets the user try again, run the demonstration receiver or leave.
+        if (quit_) {
+            PostClose();
+            return;
+        }
+        if (!retryChoice_) choiceFailed_ = true;
     }
     if (!Q7->Demo()) {
         const std::string path = Q7->GetDriverPath();

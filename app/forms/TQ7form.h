@@ -578,6 +578,7 @@ private:
     std::uint32_t heldPowerEvent_ = 0; // 0: none
     bool closeHeld_ = false;
     bool retryChoice_ = false; // "Try again": start-up looks for receivers anew
+    bool choiceFailed_ = false; // the receiver chosen did not open: the next choice says so
     bool disconnectShown_ = false;
     bool closing_ = false; // the window closes: a receiver lost now is let go, not waited for
     std::unique_ptr<std::vector<std::string>> restartList_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/controls/TmyIntEdit.h"
 #include "app/controls/TmySMeter.h"
@@ -76,7 +77,7 @@ void TQ7form::BuildConnection() {
 
 void TQ7form::Q7ChooseReceiver(TObject*, const RADIO_INFO* infos, int count, int& chosen) {
     retryChoice_ = false;
-    if (count <= 0 || !infos) {
+    if (count <= 0 || !infos || std::exchange(choiceFailed_, false)) {
         if (SplashForm) SplashForm->Hide();
         TNoRecForm dialog(nullptr);
         dialog.ShowHelp = [this](TNoRecHelpForm& help) { RunModal(help); };

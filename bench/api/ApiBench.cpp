@@ -1,5 +1,6 @@
 // Costs of the receiver API library: the spectrum inverter per block (fixed-point kernel against
-// the plain sum), a cached get export, and block-scan throughput over a simulated receiver.
+// the plain sum), a cached get export (alone, and beside a thread that tunes), and block-scan
+// throughput over a simulated receiver.
 
 #include "api/FirFilter16.h"
 #include "api/ReceiverApi.h"
@@ -10,9 +11,11 @@
 #include "platform/win/WindowApi.h"
 
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +80,28 @@ void BM_CachedGetFrequency(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(api->Control().GetFrequency(i));
 }
 BENCHMARK(BM_CachedGetFrequency);
+
+// The cached frequency read while another thread tunes between 7 and 14 MHz: the cost of a whole
+// read beside a writer, and the answers that were neither (the "strays" counter, which must be 0).
+void BM_GetFrequencyWhileTuning(benchmark::State& state) {
+    auto api = MakeApi();
+    const int i = api->Library().Open(nullptr);
+    api->Control().SetFrequency(i, 7'000'000);
+    std::atomic<bool> done{false};
+    std::thread tuner([&] {
+        for (int k = 0; !done.load(std::memory_order_relaxed); ++k)
+            api->Control().SetFrequency(i, k % 2 ? 14'000'000 : 7'000'000);
+    });
+    std::int64_t strays = 0;
+    for (auto _ : state) {
+        const std::uint64_t hz = api->Control().GetFrequency(i);
+        strays += hz != 7'000'000u && hz != 14'000'000u;
+    }
+    done = true;
+    tuner.join();
+    state.counters["strays"] = static_cast<double>(strays);
+}
+BENCHMARK(BM_GetFrequencyWhileTuning)->UseRealTime();
 
 // The same through the exported library, as a client calls it by a pointer found by name.
 void BM_CachedGetFrequencyExport(benchmark::State& state) {

@@ -44,7 +44,19 @@ int RC_ReceiverApi::Bind() {
     BindName(pSetFMW, "SetFMW");
     BindName(pSetIF2Frequency, "SetIF2Frequency");
     BindName(pSetRFAmp, "SetRFAmp");
+    BindName(pQ7GetPath, "Q7GetPath");
     return 1;
+}
+
+std::string RC_ReceiverApi::PathOf(const char* serial) {
+    if (pQ7Open == nullptr || pQ7GetPath == nullptr || pCloseRadioDevice == nullptr) return {};
+    // A receiver this process holds already counts one more open for the question, no more.
+    const std::int32_t index = pQ7Open(serial);
+    if (index == 0) return {};
+    char path[kPathSize] = {};
+    const bool got = pQ7GetPath(index, path, sizeof path) != 0;
+    pCloseRadioDevice(index);
+    return got ? std::string(path) : std::string();
 }
 
 void RC_ReceiverApi::SetRfAmp(std::int32_t value) { SetCached(pSetRFAmp, rfAmp_, value); }

@@ -5,6 +5,8 @@
 
 #include "demod/audio/RC_ReceiverApiBase.h"
 
+#include <string>
+
 class RC_ReceiverApi : public RC_ReceiverApiBase {
 public:
     using CodecBlockCallback = void (*)(void* user, RC_ReceiverApi* api);
@@ -36,6 +38,7 @@ public:
     static constexpr std::int32_t kFmWideUnknown = -2;
     std::int32_t FmWide() const { return fmWide_; }
     std::int64_t If2Frequency() const { return if2Frequency_; }
+    static constexpr std::size_t kPathSize = 260;
 
     decltype(&::CodecRead) pCodecRead = nullptr;
     decltype(&::CodecSetGain) pCodecSetGain = nullptr;
@@ -46,6 +49,11 @@ public:
     decltype(&::SetIF2Frequency) pSetIF2Frequency = nullptr;
     decltype(&::SetRFAmp) pSetRFAmp = nullptr;
     decltype(&::IsSpectrumInverted) pIsSpectrumInverted = nullptr;
+    decltype(&::Q7GetPath) pQ7GetPath = nullptr;
+
+    // The device path of the receiver with `serial` (opened for the question and closed again);
+    // empty without one (a demonstration receiver has none).
+    std::string PathOf(const char* serial);
 
 private:
     static void BlockTrampoline(void* context);

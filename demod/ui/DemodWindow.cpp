@@ -13,6 +13,7 @@
 #include "demod/ui/toolkit/RC_MessageBox.h"
 #include "demod/ui/toolkit/RC_Timer.h"
 #include "demod/ui/windows/RC_FilterView.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/sys/CommandLine.h"
 #include "platform/win/InputApi.h"
 #include "platform/win/MessageApi.h"
@@ -211,6 +212,9 @@ void DemodWindow::QueryHost() {
 
 int DemodWindow::Activate() {
     stopped_ = false;
+    // The default recording device is the virtual card's pin of this receiver, not the first pin:
+    // beside another receiver, the demodulator hears its own.
+    plat::audio::SetDefaultCaptureReceiver(api_.PathOf(TextAt(caps_, kCapsSerial, 16).c_str()));
     if (wave_->Start() == 0) return 0;
     if (recordMixer_ != nullptr && soundCard_.mixerLine[0] != '\0') {
         const long line = recordMixer_->SourceNames().Find(soundCard_.mixerLine);

@@ -52,25 +52,22 @@ ChannelAdmission::Refusal ChannelAdmission::Reserve(ChannelConnection& connectio
         outstanding_.fetch_sub(1);
         return {"the host", " holds " + std::to_string(held)};
     }
-    if (!connection.share) connection.share = shares_.For(connection.Caller());
-    const std::size_t mine = connection.share->held.fetch_add(1);
-    if (mine >= programShare_) {
-        connection.share->held.fetch_sub(1);
+    HeldShare& receiver = *connection.device->heldShare;
+    const std::size_t mine = receiver.held.fetch_add(1);
+    if (mine >= receiverShare_) {
+        receiver.held.fetch_sub(1);
         outstanding_.fetch_sub(1);
-        const CallerId program = connection.share->program;
-        return {"its program", CallerText(program, ", ") + (program > 0 ? " with the children it forked," : "") +
-                                   " holds " + std::to_string(mine)};
+        return {"its receiver", ", " + connection.device->BusId() + ", holds " + std::to_string(mine)};
     }
     return {};
 }
 
 void ChannelAdmission::HandOver(ChannelConnection& connection, ChannelRequest& request, bool late) {
     if (late) {
-        if (!connection.share) connection.share = shares_.For(connection.Caller());
         outstanding_.fetch_add(1);
-        connection.share->held.fetch_add(1);
+        connection.device->heldShare->held.fetch_add(1);
     }
-    request.TakeCount(outstanding_, connection.share);
+    request.TakeCount(outstanding_, connection.device->heldShare);
 }
 
 } // namespace lxq::host

@@ -12,7 +12,6 @@
 // may be waiting for the client's next record).
 
 #include "driver/host/DeviceObject.h"
-#include "driver/host/ProcessShares.h"
 #include "platform/sys/DeviceWire.h"
 
 #include <sys/types.h>
@@ -80,8 +79,6 @@ public:
     std::atomic<bool> opened{false};
     std::uint32_t refusal = 0;
     std::string refusalText;
-    // The share of the caller's program, found when it first holds a request; the owning loop's.
-    ProcessShares::SharePtr share;
 
     // Requests of this handle still unanswered when their dispatch returned (held while the
     // receiver sleeps, or finished later on another thread), so that a cancel reaches them too,

@@ -1,12 +1,12 @@
 #pragma once
 // A control request from a client: whom to answer, and whether it counts among the host's held
-// requests and its program's (ChannelAdmission.h; only one the device would hold). One object
+// requests and its receiver's (ChannelAdmission.h; only one the device would hold). One object
 // serves a loop's requests one after another while nobody else holds it (see ReuseForControl).
 // The loop that dispatches it sets it up; the thread that completes it answers through it.
 
 #include "driver/host/ChannelConnection.h"
 #include "driver/host/IoRequest.h"
-#include "driver/host/ProcessShares.h"
+#include "driver/host/HeldShare.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,10 +20,10 @@ struct ChannelRequest : IoRequest {
     ChannelRequest() : IoRequest(RequestKind::DeviceControl, &ChannelRequest::Answered) {}
     ~ChannelRequest() { Uncount(); }
 
-    // Takes over a count admission made for the request: one in the host's, one in its program's.
-    void TakeCount(std::atomic<std::size_t>& count, ProcessShares::SharePtr program) {
+    // Takes over a count admission made for the request: one in the host's, one in its receiver's.
+    void TakeCount(std::atomic<std::size_t>& count, HeldSharePtr receiver) {
         countedIn = &count;
-        share = std::move(program);
+        share = std::move(receiver);
     }
     void Uncount() {
         if (countedIn != nullptr) countedIn->fetch_sub(1);
@@ -48,7 +48,7 @@ struct ChannelRequest : IoRequest {
     std::uint32_t id = 0;
     std::atomic<bool> answered{false};
     std::atomic<std::size_t>* countedIn = nullptr;
-    ProcessShares::SharePtr share;
+    HeldSharePtr share;
 };
 
 } // namespace lxq::host

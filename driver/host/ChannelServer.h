@@ -39,7 +39,7 @@ class ChannelServer {
 public:
     static constexpr std::size_t kDefaultConnectionLimit = ChannelAdmission::kDefaultConnectionLimit;
     static constexpr std::size_t kMaxOutstandingPerConnection = ChannelAdmission::kMaxOutstandingPerConnection;
-    static constexpr std::size_t kMaxOutstandingPerProgram = ChannelAdmission::kMaxOutstandingPerProgram;
+    static constexpr std::size_t kMaxOutstandingPerReceiver = ChannelAdmission::kMaxOutstandingPerReceiver;
     static constexpr std::size_t kMaxOutstanding = ChannelAdmission::kMaxOutstanding;
     // Loops at most: as many receivers can wait on their hardware at once without stalling others.
     static constexpr std::size_t kMaxLoops = 64;
@@ -51,10 +51,10 @@ public:
 
     // Set before Start.
     void SetConnectionLimit(std::size_t limit) { admission_.SetConnectionLimit(limit); }
-    // Requests a client program and the whole host may hold (kMaxOutstandingPerProgram and
+    // Requests a receiver's clients and the whole host may hold (kMaxOutstandingPerReceiver and
     // kMaxOutstanding by default); for the tests.
-    void SetOutstandingLimits(std::size_t perProgram, std::size_t total) {
-        admission_.SetOutstandingLimits(perProgram, total);
+    void SetOutstandingLimits(std::size_t perReceiver, std::size_t total) {
+        admission_.SetOutstandingLimits(perReceiver, total);
     }
 
     // Listens on the channel of the current LXQ745_NS; false when another host holds it, or its

@@ -84,8 +84,9 @@ std::unique_ptr<MemfdRingMemory> MemfdRingMemory::Create(std::size_t length) {
     const int fd = memfd_create("lxq745-codec-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return nullptr;
     // Sealed at its size: a process that truncates the descriptor it was given would otherwise
-    // make the host's next write to the ring fault.
-    if (ftruncate(fd, static_cast<off_t>(length)) != 0 ||
+    // make the host's next write to the ring fault. Its memory is reserved before the mapping,
+    // so that memory short of the ring refuses the stream instead of faulting on a write.
+    if (ftruncate(fd, static_cast<off_t>(length)) != 0 || posix_fallocate(fd, 0, static_cast<off_t>(length)) != 0 ||
         fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         close(fd);
         return nullptr;

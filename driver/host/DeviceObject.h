@@ -3,6 +3,7 @@
 // in flight and the requests held. The dispatcher and the plug-and-play and power handler act on
 // it; the receiver driver behind it does the hardware work.
 
+#include "driver/host/HeldShare.h"
 #include "driver/host/LowerDevice.h"
 #include "driver/host/PendingList.h"
 #include "driver/host/ReceiverDriver.h"
@@ -66,6 +67,9 @@ public:
     // The hardware is stopped once, whichever removal path comes first.
     bool TakeStop() { return !stopped_.exchange(true); }
     void ClearStopped() { stopped_.store(false); }
+
+    // The requests of this receiver's clients held in the host, counted by the channel admission.
+    const HeldSharePtr heldShare = std::make_shared<HeldShare>();
 
     // The bus's capabilities record, kept from the start.
     DeviceCapabilities capabilities{};

@@ -55,12 +55,13 @@ T ReadRecord(const std::vector<std::uint8_t>& record) {
     return value;
 }
 
-vsc::PinAnswer PinAnswerFor(std::uint32_t pin, std::size_t pins) {
+vsc::PinAnswer PinAnswerFor(std::uint32_t pin, const std::vector<VirtualCardServer::Pin>& pins) {
     vsc::PinAnswer answer{};
     answer.request = vsc::kPinFormat;
     answer.pin = pin;
-    answer.pinCount = static_cast<std::uint32_t>(pins);
-    if (pin < pins) {
+    answer.pinCount = static_cast<std::uint32_t>(pins.size());
+    if (pin < pins.size()) {
+        answer.receiverTag = vsc::ReceiverTag(pins[pin].path);
         answer.format = {1, vsc::kChannels, vsc::kSampleRate, vsc::kSampleRate * vsc::kChannels * 2,
                          static_cast<std::uint16_t>(vsc::kChannels * 2), vsc::kBitsPerSample, 0};
         answer.inputPresent = 1;
@@ -228,7 +229,7 @@ void VirtualCardServer::Serve(Connection& connection, const std::vector<std::uin
             Answer(connection, header.id, wire::kStatusInvalidParameter);
             return;
         }
-        const vsc::PinAnswer answer = PinAnswerFor(query.pin, pins.size());
+        const vsc::PinAnswer answer = PinAnswerFor(query.pin, pins);
         Answer(connection, header.id, wire::kStatusSuccess, &answer, sizeof answer);
         return;
     }
@@ -262,7 +263,7 @@ void VirtualCardServer::Serve(Connection& connection, const std::vector<std::uin
         auto* ring = reinterpret_cast<vsc::RingHeader*>(stream->ring->Base());
         ring->size = start.ringBytes;
         stream->signal = std::move(signal);
-        stream->source = sources_(pins[start.pin]);
+        stream->source = sources_(pins[start.pin].receiver);
         const int memory = stream->ring->DuplicateHandle();
         {
             std::lock_guard lock(streamsMutex_);
@@ -329,7 +330,7 @@ void VirtualCardServer::FeedLoop() {
 
 VirtualCardServer::Pins SimulatedPins(const Bus& bus) {
     return [&bus] {
-        std::vector<std::shared_ptr<sim::SimReceiver>> pins;
+        std::vector<VirtualCardServer::Pin> pins;
         for (const std::string& path : bus.PresentPaths()) {
             // Interface paths are "lxq745#<bus id>#<class>".
             const auto first = path.find('#');
@@ -338,7 +339,7 @@ VirtualCardServer::Pins SimulatedPins(const Bus& bus) {
             const auto device = sim::SimRegistry::Find(path.substr(first + 1, second - first - 1));
             if (device.receiver && (device.receiver->Variant() == sim::SimVariant::Serial ||
                                     device.receiver->Variant() == sim::SimVariant::Pci))
-                pins.push_back(device.receiver);
+                pins.push_back({device.receiver, path});
         }
         return pins;
     };

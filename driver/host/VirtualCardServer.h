@@ -36,8 +36,13 @@ public:
     static constexpr std::size_t kMaxStreamsPerConnection = 1;
     static constexpr std::size_t kMaxStreams = 64;
 
-    // The receivers that have pins, in pin order (asked at every request).
-    using Pins = std::function<std::vector<std::shared_ptr<sim::SimReceiver>>()>;
+    // The receivers that have pins, in pin order (asked at every request), each with the interface
+    // path programs open it by, which its pin's answer names (vsc::ReceiverTag).
+    struct Pin {
+        std::shared_ptr<sim::SimReceiver> receiver;
+        std::string path;
+    };
+    using Pins = std::function<std::vector<Pin>()>;
     // Makes the IF of a pin's receiver for one capture stream.
     using Sources = std::function<std::unique_ptr<IfSource>(std::shared_ptr<sim::SimReceiver>)>;
 

@@ -24,6 +24,7 @@ std::mutex g_choosing;
 std::shared_ptr<AudioBackend> g_backend;
 std::map<std::uint32_t, win::Hwnd> g_listeners;
 std::uint32_t g_nextHandle = 1;
+std::string g_captureReceiver;
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
@@ -87,6 +88,16 @@ std::shared_ptr<AudioBackend> ActiveAudioBackend() {
 
 Result QueryFormatOf(Direction direction, std::uint32_t id, void* record, std::size_t length) {
     return ActiveAudioBackend()->QueryFormat(direction, id, record, length);
+}
+
+void SetDefaultCaptureReceiver(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    g_captureReceiver = path;
+}
+
+std::string DefaultCaptureReceiver() {
+    std::lock_guard lock(g_mutex);
+    return g_captureReceiver;
 }
 
 ScopedAudioBackend::ScopedAudioBackend(std::shared_ptr<AudioBackend> backend) {

@@ -8,6 +8,7 @@
 #include "platform/win/Types.h"
 
 #include <memory>
+#include <string>
 
 namespace plat::audio {
 
@@ -23,6 +24,12 @@ Result DeviceCapsOf(Direction direction, std::uint32_t id, WaveCaps& caps);
 // A format query with the whole format record (format and extension), which the device's driver
 // may answer in place.
 Result QueryFormatOf(Direction direction, std::uint32_t id, void* record, std::size_t length);
+
+// The receiver the program holds, by its interface path: the default recording device is the
+// virtual sound card's pin that carries that receiver's IF, so that each program hears its own
+// receiver. Empty (the default), or a receiver without a pin: the card's first pin. Any thread.
+void SetDefaultCaptureReceiver(const std::string& path);
+std::string DefaultCaptureReceiver();
 
 class ScopedAudioBackend {
 public:

@@ -1,5 +1,6 @@
 #include "platform/audio/VirtualCardBackend.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/VirtualCardWire.h"
 
 #include <cstring>
@@ -14,13 +15,23 @@ WaveCaps CapsOf(const VirtualSoundCard::Device& device) {
     return caps;
 }
 
+// The card's device that carries the IF of the receiver the program holds, else its first.
+std::uint32_t DefaultCapturePin(const std::vector<VirtualSoundCard::Device>& card) {
+    const std::string held = DefaultCaptureReceiver();
+    if (held.empty()) return 0;
+    const std::uint32_t tag = vsc::ReceiverTag(held);
+    for (std::size_t k = 0; k < card.size(); ++k)
+        if (card[k].receiverTag == tag) return static_cast<std::uint32_t>(k);
+    return 0;
+}
+
 } // namespace
 
 VirtualCardBackend::Target VirtualCardBackend::Resolve(Direction direction, std::uint32_t id) {
     const auto card = VirtualSoundCard::Devices(direction);
     Target target;
     if (direction == Direction::Capture) {
-        if (id == kWaveMapper) id = card.empty() ? kWaveMapper : 0;
+        if (id == kWaveMapper && !card.empty()) id = DefaultCapturePin(card);
         if (id != kWaveMapper && id < card.size()) {
             target.card = true;
             target.device = card[id];

@@ -1,6 +1,7 @@
 #pragma once
 // A back end with the virtual sound card's devices added while the driver host serves the card:
-// its capture devices come first, so that the default recording device is the first pin's IF;
+// its capture devices come first, so that the default recording device is a pin's IF (that of the
+// receiver the program holds, SetDefaultCaptureReceiver, else the first pin's);
 // its playback devices come last, so that the default playback device stays the loudspeaker.
 
 #include "platform/audio/AudioBackend.h"

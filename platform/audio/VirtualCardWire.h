@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace plat::audio::vsc {
 
@@ -37,6 +38,14 @@ inline constexpr std::uint32_t kIoctlStream = 0x22200C;
 inline constexpr std::uint32_t kPinFormat = 3;
 
 #pragma pack(push, 1)
+// Names a pin's receiver in the pin's answer: FNV-1a of the receiver's interface path (the path a
+// program opens it by), never 0, so that a program finds the pin of the receiver it holds.
+constexpr std::uint32_t ReceiverTag(std::string_view path) {
+    std::uint32_t hash = 2'166'136'261u;
+    for (const char c : path) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16'777'619u;
+    return hash == 0 ? 1 : hash;
+}
+
 struct PinQuery {
     std::uint32_t request; // kPinFormat
     std::uint32_t pin;     // 0-based
@@ -57,7 +66,8 @@ struct PinAnswer {
     std::uint32_t request;        // as asked
     std::uint32_t pin;            // as asked
     std::uint32_t pinCount;       // pins of the card now
-    std::uint8_t reserved1[20];
+    std::uint32_t receiverTag;    // ReceiverTag of the pin's receiver's interface path; 0: not told
+    std::uint8_t reserved1[16];
     PinFormat format;             // at 32
     std::uint8_t reserved2[22];
     std::uint32_t outputPresent;  // at 72
@@ -86,7 +96,7 @@ static_assert(sizeof(PinFormat) == 18);
 static_assert(offsetof(PinFormat, channels) == 2 && offsetof(PinFormat, samplesPerSec) == 4);
 static_assert(offsetof(PinFormat, bitsPerSample) == 14);
 static_assert(sizeof(PinAnswer) == 100);
-static_assert(offsetof(PinAnswer, pinCount) == 8);
+static_assert(offsetof(PinAnswer, pinCount) == 8 && offsetof(PinAnswer, receiverTag) == 12);
 static_assert(offsetof(PinAnswer, format) == 32);
 static_assert(offsetof(PinAnswer, format) + offsetof(PinFormat, channels) == 34);
 static_assert(offsetof(PinAnswer, format) + offsetof(PinFormat, samplesPerSec) == 36);

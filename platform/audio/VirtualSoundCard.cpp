@@ -176,8 +176,10 @@ std::vector<VirtualSoundCard::Device> VirtualSoundCard::Devices(Direction direct
     const char* suffix = direction == Direction::Capture ? " I" : " O";
     for (std::uint32_t pin = 0; pin < pins; ++pin) {
         const std::string name = vsc::kDeviceName + std::to_string(pin + 1);
-        devices.push_back({name, pin});
-        devices.push_back({name + suffix, pin});
+        vsc::PinAnswer own{};
+        const std::uint32_t tag = pin == 0 ? answer.receiverTag : AskPin(handle, pin, own) ? own.receiverTag : 0;
+        devices.push_back({name, pin, tag});
+        devices.push_back({name + suffix, pin, tag});
     }
     return devices;
 }

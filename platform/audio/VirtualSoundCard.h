@@ -18,6 +18,7 @@ public:
     struct Device {
         std::string name;
         std::uint32_t pin; // 0-based
+        std::uint32_t receiverTag = 0; // the pin's receiver (vsc::ReceiverTag); 0: not told
     };
 
     // The card's devices of one direction now, in pin order; none without a host serving it.

@@ -7,10 +7,28 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat::sys {
+namespace {
+
+// Gives the file its `size` bytes of storage before anything maps it: a file sized only in name
+// (sparse) on a full file system would make the first store through the mapping fault (SIGBUS)
+// instead of refusing here. A size past the process's file-size limit is refused before it is
+// tried, which would otherwise end the process (SIGXFSZ). Empty when done, else the reason.
+std::string ReserveSpace(int fd, const std::string& path, std::size_t size) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size)
+        return "cannot size " + path + ": its " + std::to_string(size) + " bytes exceed this process's file size limit of " +
+               std::to_string(limit.rlim_cur);
+    if (const int error = posix_fallocate(fd, 0, static_cast<off_t>(size)); error != 0)
+        return "no room for " + path + " (" + std::to_string(size) + " bytes): " + std::strerror(error);
+    return {};
+}
+
+} // namespace
 
 std::string SharedMemory::PathOf(std::string_view name) {
     return RuntimeFolder() + "/" + NamespacedObjectName(name);
@@ -32,8 +50,10 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenOrCreate(std::string_view name, 
     if (fd >= 0) {
         created = true;
         // A umask cannot widen it, but a narrower one would leave the user without access.
-        if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            if (refusal != nullptr) *refusal = "cannot size " + path + ": " + std::strerror(errno);
+        if (fchmod(fd, 0600) != 0) why = "cannot protect " + path + ": " + std::strerror(errno);
+        else why = ReserveSpace(fd, path, size);
+        if (!why.empty()) {
+            if (refusal != nullptr) *refusal = why;
             close(fd);
             unlink(path.c_str());
             return nullptr;
@@ -48,13 +68,13 @@ std::unique_ptr<SharedMemory> SharedMemory::OpenOrCreate(std::string_view name, 
             why = path + ": " + std::strerror(errno);
         } else if (why = NotPrivate(path, st, S_IFREG); !why.empty()) {
             // Someone else's section (or one others may open) is never mapped.
-        } else if (st.st_size == 0) {
-            // Ours, left empty by a creator that died before sizing it.
-            if (ftruncate(fd, static_cast<off_t>(size)) != 0)
-                why = "cannot size " + path + ": " + std::strerror(errno);
-        } else if (static_cast<std::size_t>(st.st_size) != size) {
+        } else if (st.st_size != 0 && static_cast<std::size_t>(st.st_size) != size) {
             why = path + " holds " + std::to_string(st.st_size) + " bytes, not the " + std::to_string(size) +
                   " of this release's table (remove it when no program of the user runs)";
+        } else {
+            // Ours: sized already (perhaps only in name, by an older release or a creator that
+            // died first), or left empty by a creator that died before sizing it.
+            why = ReserveSpace(fd, path, size);
         }
         if (!why.empty()) {
             if (fd >= 0) close(fd);

@@ -6,7 +6,9 @@
 // from it. It is created exclusively with mode 0600; one found under the name that belongs to
 // someone else (only root could have put it there), is open to other users, is no plain file or
 // has not the size asked for is refused, never mapped: another user could read it, or shrink it
-// under the mapping and make every access past its new end fault.
+// under the mapping and make every access past its new end fault. Its storage is reserved
+// before it is mapped, so a full file system refuses it with the reason instead of faulting on
+// the first store.
 
 #include <cstddef>
 #include <memory>

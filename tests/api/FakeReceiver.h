@@ -28,6 +28,8 @@ struct FakeReceiverState {
     std::uint32_t version = LXQ745_DRIVER_INTERFACE_VERSION;
     std::uint32_t power = 1, frequency = 100'000'000, atten = 0, rfAmp = 1, agc = 2, ifGain = 50;
     std::uint32_t fmWide = 0, if2 = 0, refSource = 0, refHz = 0;
+    std::uint32_t pllSpeed = 0, if1ManGain = 0, filterValue = 0, codecGain = 0;
+    std::uint8_t lo1Flags = 1; // the hardware record's bit 0: the mixing mirrors the spectrum
     std::int32_t level = -800;
     std::uint32_t okWord = 1;            // answered in set requests' output words
     std::set<std::uint32_t> failing;     // request codes that fail
@@ -84,6 +86,9 @@ public:
         case IOCTL_LXQ745_GET_IF_GAIN: *bytes = s_->ifGain; return kStatusSuccess;
         case IOCTL_LXQ745_GET_IF2_FREQUENCY: *bytes = s_->if2; return kStatusSuccess;
         case IOCTL_LXQ745_GET_FMW: *bytes = s_->fmWide; return kStatusSuccess;
+        case IOCTL_LXQ745_GET_PLL_SPEED: *bytes = s_->pllSpeed; return kStatusSuccess;
+        case IOCTL_LXQ745_GET_IF1_MAN_GAIN: *bytes = s_->if1ManGain; return kStatusSuccess;
+        case IOCTL_LXQ745_GET_FILTER_VALUE: *bytes = s_->filterValue; return kStatusSuccess;
         case IOCTL_LXQ745_IS_CONNECTED: *bytes = 1; return kStatusSuccess;
         case IOCTL_LXQ745_IS_BUSY: *bytes = 0; return kStatusSuccess;
         case IOCTL_LXQ745_GET_LOCK: *bytes = 1; return kStatusSuccess;
@@ -91,6 +96,12 @@ public:
         case IOCTL_LXQ745_SET_ATTEN: return ok(s_->atten);
         case IOCTL_LXQ745_SET_RF_AMP: return ok(s_->rfAmp);
         case IOCTL_LXQ745_SET_AGC: return ok(s_->agc);
+        case IOCTL_LXQ745_SET_PLL_SPEED: return ok(s_->pllSpeed);
+        case IOCTL_LXQ745_SET_IF1_MAN_GAIN: return ok(s_->if1ManGain);
+        case IOCTL_LXQ745_SET_FILTER_VALUE: return ok(s_->filterValue);
+        case IOCTL_LXQ745_CODEC_SET_GAIN:
+            s_->codecGain = in && inLength >= 1 ? *static_cast<const std::uint8_t*>(in) : 0;
+            return kStatusSuccess;
         case IOCTL_LXQ745_SET_IF_GAIN: // the driver takes the low byte and clamps it to 100
             s_->ifGain = std::min<std::uint32_t>(value() & 0xFFu, 100);
             return answer(&s_->okWord, 4);
@@ -128,7 +139,7 @@ public:
         }
         case IOCTL_LXQ745_GET_HWINFO: {
             std::uint8_t info[60] = {};
-            info[35] = 1; // the mixing scheme mirrors the spectrum
+            info[35] = s_->lo1Flags;
             return answer(info, sizeof info);
         }
         default: return kStatusSuccess;

@@ -131,7 +131,12 @@ TEST(HungHost, AProbeOfAHungReceiverEndsAndHoldsUpNoOtherProcess) {
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(prober->Ask("opendev 0"), 0) << "a receiver that does not answer is not opened";
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
-    EXPECT_EQ(second->Ask("list"), 1) << "nor is it held by anyone afterwards";
+    // Nor is it held by anyone afterwards: the listing asks it again (which costs it one request
+    // time-out), and a receiver that still does not answer is not offered as a receiver it knows
+    // nothing of.
+    const auto listing = std::chrono::steady_clock::now();
+    EXPECT_EQ(second->Ask("list"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - listing, std::chrono::seconds(15));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST_F(RealReceiver, OpenRunsTheSequenceAndAppliesTheClockCalibrationFile) {
         IOCTL_LXQ745_SET_REF_CLOCK,    IOCTL_LXQ745_SET_IF2_FREQUENCY, IOCTL_LXQ745_GET_POWER,
         IOCTL_LXQ745_GET_FREQUENCY,    IOCTL_LXQ745_GET_ATTEN,    IOCTL_LXQ745_GET_RF_AMP,
         IOCTL_LXQ745_GET_AGC,          IOCTL_LXQ745_GET_IF_GAIN,  IOCTL_LXQ745_GET_IF2_FREQUENCY,
-        IOCTL_LXQ745_GET_FMW};
+        IOCTL_LXQ745_GET_FMW,          IOCTL_LXQ745_GET_PLL_SPEED, IOCTL_LXQ745_GET_HWINFO};
     EXPECT_EQ(device->Log(), expected);
     ASSERT_GE(device->refClockRequests.size(), 2u);
     const RefClockRequest calibrated = device->refClockRequests[device->refClockRequests.size() - 2];
@@ -245,6 +245,56 @@ TEST_F(RealReceiver, FailedPipelinedMeasurementKeepsARefusedFrequencyAndForcesTh
     EXPECT_EQ(Ctl().SetFrequency(i, 10'000'000), 1);
     EXPECT_EQ(device->Count(IOCTL_LXQ745_SET_FREQUENCY), sent + 1);
     EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
+}
+
+// The wait for an asynchronous tuning sends the frequency again: under the same rule as every
+// tuning, a refusal fails it and a time-out leaves the frequency unknown until the receiver says.
+TEST_F(RealReceiver, TheWaitForAnAsynchronousTuningKeepsTheFrequencysRule) {
+    Load();
+    const int i = OpenIt();
+    ASSERT_EQ(Ctl().SetFreqAsync(i, 10'000'000), 1);
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 1);
+    EXPECT_EQ(device->frequency, 10'000'000u);
+
+    device->okWord = 0; // no lock: the receiver did not take it
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 0);
+    EXPECT_EQ(Ctl().GetFrequency(i), 10'000'000u);
+    device->okWord = 1;
+
+    device->answering = false;
+    EXPECT_EQ(Ctl().WaitFreqAsync(i), 0);
+    EXPECT_EQ(Ctl().GetFrequency(i), 0u) << "not known";
+    device->frequency = 12'000'000; // as it woke
+    device->answering = true;
+    EXPECT_EQ(Ctl().GetFrequency(i), 12'000'000u) << "read back once its late answer came";
+}
+
+// The codec's gain, which no request reads back: kept once the receiver took it, refused while
+// the stream runs, forgotten by the next open (another program may have set it since) and, set
+// and then unanswered, sent again by the next set of the same gain.
+TEST_F(RealReceiver, TheCodecGainKeepsTheSettingRule) {
+    Load();
+    int i = OpenIt();
+    const SettingRow& gain = SettingRowOf(kCodecGainSetting);
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x30), 1);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x30);
+    device->failing = {IOCTL_LXQ745_CODEC_SET_GAIN};
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 0);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x30) << "refused: the receiver kept it";
+    device->failing.clear();
+
+    ASSERT_EQ(Lib().CloseRadioDevice(i), 1);
+    i = OpenIt();
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0) << "not known after an open";
+
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x30), 1);
+    device->answering = false;
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 0);
+    device->answering = true;
+    const std::size_t sent = device->Count(IOCTL_LXQ745_CODEC_SET_GAIN);
+    EXPECT_EQ(Ctl().CodecSetGain(i, 0x40), 1);
+    EXPECT_EQ(device->Count(IOCTL_LXQ745_CODEC_SET_GAIN), sent + 1);
+    EXPECT_EQ(Ctl().GetSetting(i, gain), 0x40);
 }
 
 TEST_F(RealReceiver, EepromWritesThatWouldWrapAreRefused) {

@@ -30,6 +30,8 @@ TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
     RadioControl& c = Ctl();
     ASSERT_EQ(c.SetRfAmp(i, 0), 1);
     ASSERT_EQ(c.SetFmw(i, 1), 1);
+    ASSERT_EQ(c.SetPllSpeed(i, 1), 1);
+    ASSERT_EQ(c.CodecSetGain(i, 0x30), 1);
 
     // The notice may spell the path in another case.
     api->DeviceChanges().OnRemoved("/DEV/LXQ745/0");
@@ -46,6 +48,8 @@ TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
     device->ifGain = 0;
     device->rfAmp = 1;
     device->fmWide = 0;
+    device->pllSpeed = 0;
+    device->codecGain = 0;
     device->log.clear();
     api->DeviceChanges().OnArrived(kPath);
     EXPECT_EQ(c.IsDeviceConnected(i), 1);
@@ -57,6 +61,8 @@ TEST_F(Reconnection, UnpluggedReceiverAnswersFromCacheAndGetsItsSettingsBack) {
     EXPECT_EQ(device->ifGain, 77u);
     EXPECT_EQ(device->rfAmp, 0u);
     EXPECT_EQ(device->fmWide, 1u);
+    EXPECT_EQ(device->pllSpeed, 1u);
+    EXPECT_EQ(device->codecGain, 0x30u);
     EXPECT_EQ(device->Count(IOCTL_LXQ745_GET_FREQUENCY), 0u) << "no read-back over the cache";
     EXPECT_EQ(c.GetFrequency(i), 21'000'000u);
 }

@@ -157,6 +157,24 @@ TEST_F(VirtualSoundCardTest, EachPinRecordsItsReceiversIf) {
     }
 }
 
+// Each program hears its own receiver: the default recording device is the pin of the receiver
+// the program holds (named by its interface path), whichever pin comes first; a receiver without
+// a pin (a demonstration receiver) leaves the first pin the default.
+TEST_F(VirtualSoundCardTest, TheDefaultRecordingDeviceIsThePinOfTheReceiverTheProgramHolds) {
+    Plug("sim-serial", "ser0");
+    Plug("sim-pci", "pci0");
+    const struct {
+        const char* held;
+        double hz;
+    } cases[] = {{"pci0", 7000}, {"ser0", 5000}, {"", 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        SetDefaultCaptureReceiver(*c.held ? bus_.FindByBusId(c.held)->Path() : std::string());
+        EXPECT_NEAR(Frequency(Record(kWaveMapper, 4800), 48000), c.hz, 20);
+    }
+    SetDefaultCaptureReceiver({});
+}
+
 TEST_F(VirtualSoundCardTest, ARecordingEndsWhenItsReceiverGoes) {
     Plug("sim-pci", "pci0");
     std::unique_ptr<WaveIn> in;

@@ -78,6 +78,9 @@ const RowValues kRowValues[] = {
     {kIf1ManGainSetting, 10, 20, std::nullopt, ~0ull, nullptr},
     // The receiver answers a selection word; its low byte is the filter value.
     {kFilterValueSetting, 0x20, 0x40, std::nullopt, 0xFFull, nullptr},
+    // No request reads it back (the case is skipped), and a USB receiver takes it only without
+    // its stream, which these cases keep open.
+    {kCodecGainSetting, 0x10, 0x20, std::nullopt, 0xFFull, nullptr},
 };
 
 const RowValues* ValuesOf(const SettingRow& row) {
@@ -98,18 +101,13 @@ std::vector<Setter> SettersOf(const SettingRow& row) {
                      return c.SetSetting(i, row, static_cast<std::int32_t>(v)) == 1;
                  }}};
     }
-    return {
-        {"SetFrequency", [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFrequency(i, std::uint32_t(v)) == 1; }},
-        {"Q7SetFreqAsync", [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFreqAsync(i, std::uint32_t(v)) == 1; }},
-        {"Q7SetFreqPipelined",
-         [](RadioControl& c, std::int32_t i, std::int64_t v) { return c.SetFreqPipelined(i, std::uint32_t(v), 1, 20) == 0; }},
-        {"Q7GetSSPipelined",
-         [](RadioControl& c, std::int32_t i, std::int64_t v) {
-             std::int32_t level = 0;
-             return c.SetFreqPipelined(i, std::uint32_t(v), 0, 20) == 0 &&
-                    c.GetSSPipelined(i, &level, nullptr, nullptr, nullptr) == 0;
-         }},
-    };
+    std::vector<Setter> setters;
+    for (const RadioControl::TuningExport& e : RadioControl::kTuningExports) {
+        setters.push_back({e.name, [&e](RadioControl& c, std::int32_t i, std::int64_t v) {
+                               return e.tune(c, i, static_cast<std::uint32_t>(v));
+                           }});
+    }
+    return setters;
 }
 
 class LateRequestsFixture {
@@ -219,6 +217,7 @@ protected:
 
 TEST_P(LateSettings, LibraryAndReceiverAgreeAfterALateRunACancelAndARefusal) {
     ASSERT_NE(values, nullptr) << row.name << ": a row of the library's table without values to test it with";
+    if (row.get == GetShape::kNone) GTEST_SKIP() << row.name << ": the receiver has no request that reads it back";
     f.Start();
     RadioControl& c = f.api->Control();
     for (const Setter& s : SettersOf(row)) {
@@ -402,10 +401,11 @@ TEST(LateSecondIf, TheSpectrumIsMirroredAboutTheSecondIfTheReceiverHolds) {
         ASSERT_TRUE(Eventually([&] { return f.Receiver(IOCTL_LXQ745_GET_IF2_FREQUENCY) == 12'500; }, std::chrono::seconds(5)));
         // Whichever flag mirrors on this receiver (its own mixing may mirror already). The
         // set's late answer reaches the library a little after the receiver took the value, on
-        // a loaded machine later still; the inversion settles it once it is in, never waiting
-        // for it, and nothing else here asks for the second IF.
+        // a loaded machine later still; the control thread's next look at the second IF settles
+        // it once it is in (the audio thread's inversion asks the receiver nothing).
         std::vector<std::int16_t> mirrored;
         const bool aboutTheReceivers = Eventually([&] {
+            c.GetIf2Frequency(f.index);
             mirrored.clear();
             for (int invert : {0, 1}) {
                 std::vector<std::int16_t> x = tone();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -96,6 +97,41 @@ TEST_F(SleepingReceiver, AnOpenWhileTheComputerSleepsFailsAtOnceAndTheReceiverOp
         const auto simulated = sim::SimRegistry::Find(r.busId);
         ASSERT_TRUE(simulated.receiver);
         EXPECT_TRUE(simulated.receiver->IsTunedTo(145'500'000));
+        EXPECT_EQ(lib.CloseRadioDevice(index), 1);
+    }
+}
+
+// A program started while the computer sleeps finds the receivers unanswering: it lists none (and
+// says why), never the demonstration receiver once for each; after the wake its next listing
+// asks them again and shows each as itself, and opens it by its serial number.
+TEST_F(SleepingReceiver, AListingWhileTheComputerSleepsShowsNoReceiverAndTheReceiversAfterTheWake) {
+    const struct {
+        const char* kind;
+        const char* busId;
+        const char* serial;
+    } receivers[] = {{"sim-usb", "usb0", "SIMU0001"}, {"sim-serial", "serial1", "SIMS0001"}, {"sim-pci", "pci2", "SIMP0001"}};
+    for (const auto& r : receivers) {
+        std::string message;
+        ASSERT_EQ(bus.Plug(r.kind, r.busId, message), 0u) << message;
+    }
+    ASSERT_EQ(bus.Sleep(), kStatusSuccess);
+    RadioLibrary::Options options;
+    options.configPath = dir.File("LXQ745.INI");
+    api = std::make_unique<ReceiverApi>(std::move(options)); // builds the table while they sleep
+    RadioLibrary& lib = api->Library();
+    RADIO_INFO infos[16] = {};
+    EXPECT_EQ(lib.ListRadios(infos, sizeof infos, sizeof(RADIO_INFO)), 0) << "no receiver it knows nothing of";
+    EXPECT_EQ(lib.Open("**DEMO**"), 0);
+
+    ASSERT_EQ(bus.Wake(), kStatusSuccess);
+    ASSERT_EQ(lib.ListRadios(infos, sizeof infos, sizeof(RADIO_INFO)), 3);
+    for (const auto& r : receivers) {
+        SCOPED_TRACE(r.serial);
+        bool listed = false;
+        for (const RADIO_INFO& info : infos) listed = listed || std::string(info.serial, strnlen(info.serial, 8)) == r.serial;
+        EXPECT_TRUE(listed);
+        const std::int32_t index = lib.Open(r.serial);
+        EXPECT_GT(index, 0);
         EXPECT_EQ(lib.CloseRadioDevice(index), 1);
     }
 }

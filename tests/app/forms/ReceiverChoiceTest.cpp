@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "app/controls/TmyIntEdit.h"
 #include "app/controls/TmySMeter.h"
@@ -116,6 +117,33 @@ TEST_F(ReceiverChoice, WithoutReceiversTheNoReceiverDialogDecides) {
         EXPECT_EQ(shown, std::vector<std::string>(c.answers.size(), "TNoRecForm")) << "asked once per answer";
         EXPECT_EQ(form->Quitting(), c.quitting);
         EXPECT_EQ(form->Q7->Handle() != 0, c.demo) << "nothing is opened when quitting";
+        form.reset();
+        Application().ProcessMessages();
+        Application().ResetTerminated();
+    }
+}
+
+// A receiver chosen that does not open (asleep, or taken by another program meanwhile) ends no
+// start: the choice is asked again, with the no-receiver dialog, whose answers decide.
+TEST_F(ReceiverChoice, AChosenReceiverThatDoesNotOpenIsChosenAgain) {
+    for (const TModalResult last : {mrOk, mrCancel}) {
+        SCOPED_TRACE(last == mrOk ? "then demo mode" : "then cancel");
+        shown.clear();
+        answer = [&](TCustomForm&) { return last; };
+        MakePanel();
+        // The list offers one receiver, which is gone when it is opened; later lists are the
+        // library's (none).
+        auto ask = form->Q7->OnChooseReceiver;
+        bool offered = false;
+        form->Q7->OnChooseReceiver = [&](TObject* s, const RADIO_INFO* infos, int count, int& chosen) {
+            static const RADIO_INFO gone[] = {Info("GONE0001")};
+            if (!std::exchange(offered, true)) return ask(s, gone, 1, chosen);
+            ask(s, infos, count, chosen);
+        };
+        form->DoCreate();
+        EXPECT_EQ(shown, std::vector<std::string>{"TNoRecForm"}) << "asked again after the failed open";
+        EXPECT_EQ(form->Quitting(), last == mrCancel);
+        EXPECT_EQ(form->Q7->Handle() != 0, last == mrOk);
         form.reset();
         Application().ProcessMessages();
         Application().ResetTerminated();

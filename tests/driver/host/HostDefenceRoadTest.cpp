@@ -734,7 +734,7 @@ TEST(HostDefence, AProgramHoldingItsShareLeavesTheOthersServed) {
         if (Command("list").find("rx started open=0 held=0 " + candidate) != std::string::npos) path = candidate;
     ASSERT_FALSE(path.empty()) << Command("list");
     constexpr std::size_t kConnections = 64, kPerConnection = ChannelServer::kMaxOutstandingPerConnection;
-    constexpr std::size_t kHolding = ChannelServer::kMaxOutstandingPerProgram / kPerConnection;
+    constexpr std::size_t kHolding = ChannelServer::kMaxOutstandingPerReceiver / kPerConnection;
     std::vector<RawClient> clients(kConnections);
     for (auto& client : clients) {
         ASSERT_TRUE(client.SendHeader(wire::Kind::Open, 1, path));

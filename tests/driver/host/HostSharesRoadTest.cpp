@@ -1,6 +1,7 @@
 // What one program may hold in the host, through the real host (a child process) and the API
 // library: programs that pile up requests on receivers that do not answer (suspended ones hold
-// every request), one of them forking children, while another program wants the healthy receiver.
+// every request), one of them forking children, while another program wants the healthy receiver
+// and a third program's request waits on its own sleeping receiver.
 
 #include "driver/host/BusControlClient.h"
 #include "driver/host/ChannelServer.h"
@@ -54,14 +55,15 @@ std::map<std::string, Listed> List() {
 }
 
 // Programs of lxq745_hold_probe; each child of theirs holds what the host lets it on its own
-// suspended receiver, on `connections` connections of kMaxOutstandingPerConnection requests.
+// suspended receiver, on `connections` connections of kMaxOutstandingPerConnection requests
+// (children of one program, double-forked or not, are processes of their own to the host).
 struct HoldingCase {
     const char* name;
     int programs;
     int childrenEach;
     const char* connections;  // "new" or "inherited" (opened by the program before it forked)
 };
-constexpr int kConnectionsEach = 20;  // more than a program's share, in one child
+constexpr int kConnectionsEach = 20;  // more than a receiver's share, in one child
 constexpr HoldingCase kHoldingCases[] = {
     {"one program forking four children", 1, 4, "new"},
     {"one program forking four children on connections it opened", 1, 4, "inherited"},
@@ -70,9 +72,10 @@ constexpr HoldingCase kHoldingCases[] = {
 
 class HostShares : public ::testing::TestWithParam<HoldingCase> {};
 
-// The children together hold no more than their program's share, whichever connections they ask
-// on; programs of their own fill the host to its bound. Either way another program opens the
-// healthy receiver and tunes it, and the host logs whom it refused.
+// Each child holds no more than its receiver's share, whichever connections it asks on and
+// whichever program it is of. Either way another program opens the healthy receiver and tunes it,
+// a third program's requests on its own sleeping receiver are held as ever, and the host logs whom
+// it refused.
 TEST_P(HostShares, ReceiversThatDoNotAnswerLeaveAnotherProgramTheHealthyOne) {
     const HoldingCase& holding = GetParam();
     const std::string library = test::ProgramFolder() + "/liblxq745api.so";
@@ -82,9 +85,10 @@ TEST_P(HostShares, ReceiversThatDoNotAnswerLeaveAnotherProgramTheHealthyOne) {
     // The healthy receiver first: the first free one the other program finds.
     std::vector<std::string> args{"lxq745d", "--device", "sim-serial:healthy"};
     for (int c = 0; c < children; ++c) args.insert(args.end(), {"--device", "test:rx" + std::to_string(c)});
+    args.insert(args.end(), {"--device", "test:third"});
     ChildHost host(args);
     auto devices = List();
-    ASSERT_EQ(devices.size(), static_cast<std::size_t>(children + 1)) << Command("list");
+    ASSERT_EQ(devices.size(), static_cast<std::size_t>(children + 2)) << Command("list");
 
     std::vector<std::unique_ptr<lxq_test::ChildProgram>> programs;
     for (int p = 0, c = 0; p < holding.programs; ++p) {
@@ -113,8 +117,8 @@ TEST_P(HostShares, ReceiversThatDoNotAnswerLeaveAnotherProgramTheHealthyOne) {
             if (count > 0) refusedPids.push_back(pid);
         }
 
-    constexpr int kShare = static_cast<int>(ChannelServer::kMaxOutstandingPerProgram);
-    const int expectedHeld = std::min(holding.programs * kShare, static_cast<int>(ChannelServer::kMaxOutstanding));
+    constexpr int kShare = static_cast<int>(ChannelServer::kMaxOutstandingPerReceiver);
+    const int expectedHeld = std::min(children * kShare, static_cast<int>(ChannelServer::kMaxOutstanding));
     const int sent = children * kConnectionsEach * static_cast<int>(ChannelServer::kMaxOutstandingPerConnection);
     int held = 0;
     for (const auto& [id, device] : List()) held += device.held;
@@ -124,6 +128,19 @@ TEST_P(HostShares, ReceiversThatDoNotAnswerLeaveAnotherProgramTheHealthyOne) {
     const auto tuned = test::RunToEnd({"lxq745_tune_probe", library, "145500000"});
     EXPECT_EQ(tuned.out, "1 145500000\n") << "status " << tuned.status << ": " << tuned.err;
     EXPECT_EQ(List()["healthy"].held, 0);
+
+    // A third program on its own receiver, asleep too: its requests wait for the receiver.
+    lxq_test::ChildSetup third;
+    third.args = {"lxq745_hold_probe", "new", "1", devices["third"].path};
+    third.input = true;
+    lxq_test::ChildProgram thirdProgram(std::move(third));
+    ASSERT_NE(thirdProgram.OutputLine().find(" opened"), std::string::npos);
+    Command("suspend third");
+    ASSERT_EQ(write(thirdProgram.Input(), "g", 1), 1);
+    EXPECT_NE(thirdProgram.OutputLine().find(" refused 0"), std::string::npos) << Command("list");
+    EXPECT_EQ(List()["third"].held, static_cast<int>(ChannelServer::kMaxOutstandingPerConnection));
+    thirdProgram.CloseInput();
+    EXPECT_EQ(thirdProgram.Wait(), 0);
 
     std::vector<pid_t> programPids;
     for (auto& program : programs) programPids.push_back(program->Pid());
