@@ -2,12 +2,22 @@
 
 #include <cerrno>
 #include <ctime>
+#include <new>
 
 namespace plat::sys {
 namespace {
 
-RealClock g_realClock;
-std::atomic<Clock*> g_activeClock{&g_realClock};
+// Never destroyed: libraries unloaded at the program's exit run after the static objects are
+// gone, and still ask the clock (the API library's unload waits for the receiver table's lock).
+RealClock& TheRealClock() {
+    alignas(RealClock) static unsigned char storage[sizeof(RealClock)];
+    static RealClock* const clock = new (storage) RealClock;
+    return *clock;
+}
+
+// Null stands for the real clock, so that no static object's construction or destruction is
+// needed before the first or after the last use.
+std::atomic<Clock*> g_activeClock{nullptr};
 
 } // namespace
 
@@ -25,7 +35,10 @@ void RealClock::Sleep(Nanoseconds duration) {
     }
 }
 
-Clock& ActiveClock() { return *g_activeClock.load(std::memory_order_acquire); }
+Clock& ActiveClock() {
+    Clock* const active = g_activeClock.load(std::memory_order_acquire);
+    return active ? *active : TheRealClock();
+}
 
 ScopedClock::ScopedClock(Clock& clock)
     : previous_(g_activeClock.exchange(&clock, std::memory_order_acq_rel)) {}
