@@ -359,5 +359,39 @@ INSTANTIATE_TEST_SUITE_P(Managers, Desktop,
                                     std::get<1>(info.param)->name;
                          });
 
+// Started where there is no display and no back end was asked for, the panel says so once on
+// standard error: a program that plays and scans with no window to stop it by is not left silent.
+TEST(PanelWithoutADisplay, SaysOnStandardErrorThatItRunsWithoutAWindow) {
+    plat::sys::test::ScopedChannelNamespace ns{"no-display"};
+    Folder folder;
+    DriverHost host{"usb", "noise -125\n", folder};
+    std::filesystem::create_directories(folder.File("config/lxq745"));
+    std::ofstream(folder.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+    lxq_test::ChildSetup setup;
+    setup.args = {"lxq745", "/g"}; // its debug lines say how far start-up got
+    setup.output = false;
+    setup.errors = true;
+    setup.deathSignal = SIGKILL;
+    const std::string debugOutput = folder.File("debug-output.txt");
+    setup.environment = {"DISPLAY", "LXQ_WIN_BACKEND", "XDG_CONFIG_HOME=" + folder.File("config"),
+                         "XDG_DOCUMENTS_DIR=" + folder.File("documents"), "LXQ745_AUDIO=null",
+                         "LXQ745_DEBUG_OUTPUT=" + debugOutput};
+    lxq_test::ChildProgram panel(std::move(setup));
+    const auto debugText = [&] {
+        std::stringstream text;
+        text << std::ifstream(debugOutput).rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(Eventually([&] { return debugText().find("Starting ") != std::string::npos; }, std::chrono::seconds(60)))
+        << debugText();
+    panel.Signal(SIGTERM);
+    EXPECT_EQ(panel.Wait(), 0);
+    const std::string errors = lxq_test::ReadAll(panel.Errors());
+    const std::string line = "lxq745: DISPLAY is not set: the panel runs without a window";
+    const auto at = errors.find(line);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << errors;
+}
+
 } // namespace
 } // namespace lxq::systemtest
