@@ -107,6 +107,14 @@ public:
             << "the panel's window shows" << (managed ? " in a frame of the manager" : "");
         return panel;
     }
+    // Start-up over: the demodulator started and plays. A panel still starting may yet come to
+    // the front by itself, as any program's first window does.
+    void PanelStarted() {
+        EXPECT_TRUE(Eventually(
+            [&] { return DebugOutput().find("Started ") != std::string::npos && Size(Wav() + ".tmp") > 44; },
+            std::chrono::seconds(60)))
+            << DebugOutput();
+    }
     bool PanelRuns() { return panel_ && !panel_->Ended(); }
     // Its exit status once it ends by itself; -1 when a signal ended it or it did not end.
     int PanelEnds() {
@@ -202,6 +210,7 @@ const Scenario kScenarios[] = {
          const Window panel = d.PanelShows();
          EXPECT_TRUE(Eventually([&] { return d.User().HasState(panel, "_NET_WM_STATE_ABOVE"); }))
              << "the manager keeps the panel above";
+         d.PanelStarted();
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
          d.User().Activate(other);
@@ -218,6 +227,7 @@ const Scenario kScenarios[] = {
          d.StartPanel();
          const Window panel = d.PanelShows();
          EXPECT_FALSE(d.User().HasState(panel, "_NET_WM_STATE_ABOVE"));
+         d.PanelStarted();
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
          d.User().Activate(other);
@@ -333,7 +343,7 @@ const Scenario kScenarios[] = {
          d.PanelShows();
          ASSERT_TRUE(Eventually([&] { return d.Size(d.Wav() + ".tmp") > 44; })) << "the panel plays";
          d.KillServer();
-         EXPECT_EQ(d.PanelEnds(), 1) << "a failure, said as one";
+         EXPECT_EQ(d.PanelEnds(), 1) << "a failure, said as one: " << d.PanelErrors();
          EXPECT_NE(d.PanelErrors().find("X display was lost"), std::string::npos) << d.PanelErrors();
          EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
          d.ExpectCompleteRecording();
