@@ -104,7 +104,9 @@ public:
                 return User().Viewable(panel) && (!managed || User().Managed(panel));
             },
             std::chrono::seconds(60)))
-            << "the panel's window shows" << (managed ? " in a frame of the manager" : "");
+            << "the panel's window shows" << (managed ? " in a frame of the manager" : "")
+            << (PanelRuns() ? "" : "; the panel ended") << "; mapped: " << User().Viewable(panel)
+            << "; debug output:\n" << DebugOutput();
         return panel;
     }
     // Start-up over: the demodulator started and plays. A panel still starting may yet come to
