@@ -258,7 +258,9 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
 
 // The connection is gone (the server ended or was killed). Xlib calls this and then the exit
 // handler below; neither ends the program: Xlib answers every later call on the display at once,
-// the back end stops making them, and the program is told so it can close in order.
+// the back end stops making them, and the program is told so it can close in order. (Xlib 1.8
+// unlocks the display's lock before these handlers and the call that found the loss unlocks it
+// once more as it returns: harmless with the lock no longer used, and told to ThreadSanitizer.)
 int OnConnectionLost(Display*) { return 0; }
 
 std::mutex lostHandlerMutex;

@@ -104,8 +104,18 @@ public:
                 return User().Viewable(panel) && (!managed || User().Managed(panel));
             },
             std::chrono::seconds(60)))
-            << "the panel's window shows" << (managed ? " in a frame of the manager" : "");
+            << "the panel's window shows" << (managed ? " in a frame of the manager" : "")
+            << (PanelRuns() ? "" : "; the panel ended") << "; mapped: " << User().Viewable(panel)
+            << "; debug output:\n" << DebugOutput();
         return panel;
+    }
+    // Start-up over: the demodulator started and plays. A panel still starting may yet come to
+    // the front by itself, as any program's first window does.
+    void PanelStarted() {
+        EXPECT_TRUE(Eventually(
+            [&] { return DebugOutput().find("Started ") != std::string::npos && Size(Wav() + ".tmp") > 44; },
+            std::chrono::seconds(60)))
+            << DebugOutput();
     }
     bool PanelRuns() { return panel_ && !panel_->Ended(); }
     // Its exit status once it ends by itself; -1 when a signal ended it or it did not end.
@@ -202,6 +212,7 @@ const Scenario kScenarios[] = {
          const Window panel = d.PanelShows();
          EXPECT_TRUE(Eventually([&] { return d.User().HasState(panel, "_NET_WM_STATE_ABOVE"); }))
              << "the manager keeps the panel above";
+         d.PanelStarted();
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
          d.User().Activate(other);
@@ -218,6 +229,7 @@ const Scenario kScenarios[] = {
          d.StartPanel();
          const Window panel = d.PanelShows();
          EXPECT_FALSE(d.User().HasState(panel, "_NET_WM_STATE_ABOVE"));
+         d.PanelStarted();
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
          d.User().Activate(other);
@@ -333,7 +345,7 @@ const Scenario kScenarios[] = {
          d.PanelShows();
          ASSERT_TRUE(Eventually([&] { return d.Size(d.Wav() + ".tmp") > 44; })) << "the panel plays";
          d.KillServer();
-         EXPECT_EQ(d.PanelEnds(), 1) << "a failure, said as one";
+         EXPECT_EQ(d.PanelEnds(), 1) << "a failure, said as one: " << d.PanelErrors();
          EXPECT_NE(d.PanelErrors().find("X display was lost"), std::string::npos) << d.PanelErrors();
          EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << d.Settings();
          d.ExpectCompleteRecording();
@@ -358,6 +370,40 @@ INSTANTIATE_TEST_SUITE_P(Managers, Desktop,
                              return std::string(*m.program ? m.program : "none") + "_" +
                                     std::get<1>(info.param)->name;
                          });
+
+// Started where there is no display and no back end was asked for, the panel says so once on
+// standard error: a program that plays and scans with no window to stop it by is not left silent.
+TEST(PanelWithoutADisplay, SaysOnStandardErrorThatItRunsWithoutAWindow) {
+    plat::sys::test::ScopedChannelNamespace ns{"no-display"};
+    Folder folder;
+    DriverHost host{"usb", "noise -125\n", folder};
+    std::filesystem::create_directories(folder.File("config/lxq745"));
+    std::ofstream(folder.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+    lxq_test::ChildSetup setup;
+    setup.args = {"lxq745", "/g"}; // its debug lines say how far start-up got
+    setup.output = false;
+    setup.errors = true;
+    setup.deathSignal = SIGKILL;
+    const std::string debugOutput = folder.File("debug-output.txt");
+    setup.environment = {"DISPLAY", "LXQ_WIN_BACKEND", "XDG_CONFIG_HOME=" + folder.File("config"),
+                         "XDG_DOCUMENTS_DIR=" + folder.File("documents"), "LXQ745_AUDIO=null",
+                         "LXQ745_DEBUG_OUTPUT=" + debugOutput};
+    lxq_test::ChildProgram panel(std::move(setup));
+    const auto debugText = [&] {
+        std::stringstream text;
+        text << std::ifstream(debugOutput).rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(Eventually([&] { return debugText().find("Starting ") != std::string::npos; }, std::chrono::seconds(60)))
+        << debugText();
+    panel.Signal(SIGTERM);
+    EXPECT_EQ(panel.Wait(), 0);
+    const std::string errors = lxq_test::ReadAll(panel.Errors());
+    const std::string line = "lxq745: DISPLAY is not set: the panel runs without a window";
+    const auto at = errors.find(line);
+    EXPECT_NE(at, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line, at + 1), std::string::npos) << "once: " << errors;
+}
 
 } // namespace
 } // namespace lxq::systemtest
