@@ -6,8 +6,14 @@
 namespace plat::sys {
 namespace {
 
-RealClock g_realClock;
-std::atomic<Clock*> g_activeClock{&g_realClock};
+// The real clock outlives every static: a library's unload code, which runs after the statics
+// of its own object are gone, may still wait on a lock by it. Null stands for it, so that the
+// active clock needs no dynamic initialisation either.
+Clock& TheRealClock() {
+    static RealClock* const clock = new RealClock;
+    return *clock;
+}
+std::atomic<Clock*> g_activeClock{nullptr};
 
 } // namespace
 
@@ -25,7 +31,10 @@ void RealClock::Sleep(Nanoseconds duration) {
     }
 }
 
-Clock& ActiveClock() { return *g_activeClock.load(std::memory_order_acquire); }
+Clock& ActiveClock() {
+    Clock* const installed = g_activeClock.load(std::memory_order_acquire);
+    return installed != nullptr ? *installed : TheRealClock();
+}
 
 ScopedClock::ScopedClock(Clock& clock)
     : previous_(g_activeClock.exchange(&clock, std::memory_order_acq_rel)) {}
