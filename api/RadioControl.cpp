@@ -766,12 +766,14 @@ std::int32_t RadioControl::GetPath(std::int32_t index, char* buffer, std::uint32
 
 const char* RadioControl::GetPath2(std::int32_t index) {
     // The answer must outlive the call, and the slot's field may change under a caller that
-    // reads it later: each thread gets its own copy per receiver, valid until its next call.
-    thread_local std::array<DevicePath, kRadioCount> copies;
+    // reads it later: it is the library's own copy of the receiver's path. (Not a thread-local
+    // copy: the library is loaded and unloaded by name, and an unloaded library's thread-local
+    // blocks stay behind in every thread's tables.)
     const auto path = ReadPath(index);
     if (!path) return nullptr;
-    DevicePath& copy = copies[static_cast<std::size_t>(index - 1)];
-    copy = *path;
+    const std::lock_guard lock(pathCopiesLock_);
+    DevicePath& copy = pathCopies_[static_cast<std::size_t>(index - 1)];
+    if (copy != *path) copy = *path;
     return copy.data();
 }
 

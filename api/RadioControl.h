@@ -207,6 +207,10 @@ private:
                                           std::uint32_t outLength = 0);
 
     RadioLibrary& lib_;
+    // GetPath2's answers, one per receiver, which outlive the call; rewritten only when the path
+    // changed, so that a caller still reading an earlier answer reads the same bytes.
+    std::mutex pathCopiesLock_;
+    std::array<DevicePath, kRadioCount> pathCopies_{};
 };
 
 } // namespace lxq::api
