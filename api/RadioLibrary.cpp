@@ -10,11 +10,9 @@
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/ProfileFile.h"
+#include "platform/sys/ThreadCounters.h"
 
 #include <algorithm>
-#include <array>
-#include <mutex>
-#include <type_traits>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -27,43 +25,6 @@ constexpr const char* kMismatchText =
     "release.";
 constexpr const char* kMismatchCaption = "LXQ745 API";
 
-// Requests sent, by the thread that sent them. Not thread-local storage: the library is loaded
-// and unloaded by name, and an unloaded library's thread-local blocks stay behind in every
-// thread's tables, where the leak checker of a sanitized run trips over them. Trivially
-// destructible, so that the unload's own requests still count after the static objects are gone.
-class RequestsByThread {
-public:
-    void Count() {
-        const std::lock_guard lock(lock_);
-        if (Entry* entry = Find(std::this_thread::get_id(), true)) ++entry->count;
-    }
-    std::uint64_t OfThisThread() {
-        const std::lock_guard lock(lock_);
-        const Entry* entry = Find(std::this_thread::get_id(), false);
-        return entry ? entry->count : 0;
-    }
-
-private:
-    struct Entry {
-        std::thread::id thread;
-        std::uint64_t count;
-    };
-    // A thread beyond the table's size is not counted; the threads that send are few.
-    Entry* Find(std::thread::id thread, bool add) {
-        for (std::size_t i = 0; i < used_; ++i)
-            if (entries_[i].thread == thread) return &entries_[i];
-        if (!add || used_ == entries_.size()) return nullptr;
-        entries_[used_] = Entry{thread, 0};
-        return &entries_[used_++];
-    }
-
-    std::mutex lock_;
-    std::array<Entry, 256> entries_{};
-    std::size_t used_ = 0;
-};
-static_assert(std::is_trivially_destructible_v<RequestsByThread>);
-
-RequestsByThread g_requestsByThread;
 
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= kRadioCount; }
 
@@ -257,7 +218,7 @@ NtStatus RadioLibrary::Send(std::int32_t index, std::uint32_t code, const void* 
                             std::uint64_t* bytes, std::uint64_t inPointerValue) {
     std::uint64_t count = 0;
     LocalRadio& local = Local(index);
-    g_requestsByThread.Count();
+    plat::sys::CountOnThisThread(plat::sys::ThreadCounter::kReceiverRequests);
     if (!local.link) {
         NoteAnswer(index, kStatusNoDevice);
         if (bytes) *bytes = 0;
@@ -306,7 +267,9 @@ NtStatus RadioLibrary::ReadEeprom(std::int32_t index) {
     return status;
 }
 
-std::uint64_t RadioLibrary::RequestsOnThisThread() { return g_requestsByThread.OfThisThread(); }
+std::uint64_t RadioLibrary::RequestsOnThisThread() {
+    return plat::sys::CountedOnThisThread(plat::sys::ThreadCounter::kReceiverRequests);
+}
 
 std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t index) {
     LX_Q7_HWINFO info{};

@@ -2,6 +2,7 @@
 
 #include "demod/dsp/FirKernels.h"
 #include "demod/dsp/RC_Heap.h"
+#include "platform/sys/ThreadCounters.h"
 
 #include <cstring>
 
@@ -18,8 +19,6 @@ std::uint32_t RoundUp(std::uint32_t n, std::uint32_t multiple) {
 // Longest filter laid out and designed; a longer request keeps the current length (its padded
 // tap count would not fit 32 bits near the top of the range).
 constexpr std::uint32_t kLongestDesign = 1u << 20;
-
-thread_local std::uint64_t designsOnThisThread = 0;
 
 } // namespace
 
@@ -90,7 +89,9 @@ bool RC_FirFilter::Layout() {
     return true;
 }
 
-std::uint64_t RC_FirFilter::DesignsOnThisThread() { return designsOnThisThread; }
+std::uint64_t RC_FirFilter::DesignsOnThisThread() {
+    return plat::sys::CountedOnThisThread(plat::sys::ThreadCounter::kFilterDesigns);
+}
 
 void RC_FirFilter::ClearTaps() { std::memset(taps_, 0, paddedLength_ * format_.tapBytes); }
 
@@ -98,7 +99,7 @@ void RC_FirFilter::Design() {
     if (taps_ == nullptr) {
         return;
     }
-    ++designsOnThisThread;
+    plat::sys::CountOnThisThread(plat::sys::ThreadCounter::kFilterDesigns);
     // Design scratch in the plug-in heap: designs run only when a setting changes.
     auto* designed = RC_AllocArray<double>(length_);
     if (designed == nullptr) {

@@ -154,11 +154,10 @@ void RC_Analyzer::AddSamples(std::int16_t* output, const std::int16_t* input, st
         if (repaint) Invalidate();
     }
     if (filterOff == 0) {
-        static thread_local std::vector<std::int16_t> scratch;
         std::int16_t* dest = output;
         if (dest == nullptr) {
-            scratch.resize(n);
-            dest = scratch.data();
+            scratch_.resize(n);
+            dest = scratch_.data();
         }
         const std::uint32_t made = FilterBlock(dest, input, count, stride);
         if (mode_ == 2 && h != 0) {

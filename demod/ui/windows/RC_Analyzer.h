@@ -135,6 +135,8 @@ private:
     std::int32_t responseShown_ = 1;
     std::int32_t edgeZone_ = 2;
     std::uint32_t blocks_ = 0;
+    // Where a block is filtered when the caller wants no output (the audio thread's, grown once).
+    std::vector<std::int16_t> scratch_;
     float fallbackRate_ = 48000.0f;
     plat::gdi::Rect plot_{};
 };
