@@ -40,7 +40,6 @@ struct X11Backend::Impl {
     Atom wmState = 0;
     Atom netWmState = 0;
     Atom netWmStateAbove = 0;
-    Atom netWmStateHidden = 0;
     Atom netActiveWindow = 0;
     Atom netRestackWindow = 0;
     Atom netSupportingWmCheck = 0;
@@ -352,12 +351,13 @@ void SendToManager(X11Backend::Impl& x, ::Window about, Atom message, long l0, l
 }
 
 // "Stay on top": the state a manager keeps a window in, above the normal ones. Before the window
-// is mapped the property says it; while it is mapped only the manager may change it.
+// is mapped the property says it; while it is mapped under an EWMH manager only the manager may
+// change it. Without one the property is ours, and tells a manager that starts later.
 void TellAbove(X11Backend::Impl& x, std::uint32_t handle, ::Window xw, bool above) {
     auto told = x.above.find(handle);
     if (told != x.above.end() && told->second == above) return;
     x.above[handle] = above;
-    if (x.mapped.count(handle)) {
+    if ((x.mapped.count(handle) || x.iconic.count(handle)) && ManagerSupports(x, x.netWmState)) {
         SendToManager(x, xw, x.netWmState, above ? 1 : 0, static_cast<long>(x.netWmStateAbove), 0, 1);
         return;
     }
@@ -630,7 +630,6 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName, std
     impl->wmState = XInternAtom(d, "WM_STATE", False);
     impl->netWmState = XInternAtom(d, "_NET_WM_STATE", False);
     impl->netWmStateAbove = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-    impl->netWmStateHidden = XInternAtom(d, "_NET_WM_STATE_HIDDEN", False);
     impl->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     impl->netRestackWindow = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
     impl->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);

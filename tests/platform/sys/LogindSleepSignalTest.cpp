@@ -2,6 +2,7 @@
 // for the system bus, with a stand-in login manager announcing sleep and wake on it.
 
 #include "platform/sys/LogindSleepSignal.h"
+#include "tests/platform/sys/TempFolder.h"
 #include "tests/support/ChildProgram.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ public:
     PrivateBus() {
         lxq_test::ChildSetup setup;
         setup.args = {"PATH:dbus-daemon", "--session", "--nofork", "--print-address=1"};
+        // The daemon keeps a folder of its own in the runtime folder: the test's, not the user's.
+        setup.environment = {"XDG_RUNTIME_DIR=" + runtime_.Path()};
         process_.emplace(std::move(setup));
         address_ = lxq_test::ReadLine(process_->Output());
         while (!address_.empty() && address_.back() == '\r') address_.pop_back();
@@ -42,6 +45,7 @@ public:
     const std::string& Address() const { return address_; }
 
 private:
+    testing::TempFolder runtime_;
     std::optional<lxq_test::ChildProgram> process_;
     std::string address_;
 };
