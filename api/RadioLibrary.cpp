@@ -147,7 +147,7 @@ void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
     }
 }
 
-void RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
+bool RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
     // The probe fills the EEPROM copy and the cached settings of every real receiver. Its slots
     // are held meanwhile, so that no other process opens them, but the table is not: a receiver
     // that does not answer must not hold up the other processes.
@@ -162,13 +162,15 @@ void RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
         if (ConnectDevice(i, true)) CloseLink(i);
         Local(i).scanStep.reset();
     }
-    if (RelockTable(lock)) {
+    const bool relocked = RelockTable(lock);
+    if (relocked) {
         for (const std::int32_t i : probed) Unclaim(i);
         lock.unlock();
     } else {
         for (const std::int32_t i : probed) deferredClaims_[i - 1].store(true);
     }
     ShowPendingWarning();
+    return relocked;
 }
 
 void RadioLibrary::Claim(std::int32_t index) {
@@ -378,7 +380,7 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
     // often) is asked again; one that still does not answer is not listed: its slot holds no
     // description of it, only the demonstration receiver's.
     if (UnreadReceivers() != 0) {
-        Probe(lock); // gives the table back
+        if (!Probe(lock)) return 0; // it gives the table back; the lock stayed taken when it came back
         if (!RelockTable(lock)) return 0;
     }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
@@ -443,6 +445,7 @@ std::int32_t RadioLibrary::Open(const char* serial) {
                     break;
                 }
             }
+            if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
             lock.unlock();
             if (opened != 0 || waited || !WaitForProbe()) break;
         }
@@ -474,13 +477,14 @@ std::int32_t RadioLibrary::OpenRadioDevice(std::int32_t index) {
         if (index == 0) {
             // The first free real receiver that opens: one held outside the table (its device
             // refuses) does not stop the search.
-            for (std::int32_t i = 1; i <= kRadioCount && opened == 0; ++i) {
+            for (std::int32_t i = 1; i <= kRadioCount && opened == 0 && lock.owns_lock(); ++i) {
                 if (!Slot(i).simulated && table_->openCount[i - 1] == 0 && OpenDeviceSlot(i, lock))
                     opened = i;
             }
         } else {
             opened = OpenDeviceSlot(index, lock) ? index : 0;
         }
+        if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
         const bool retry = opened == 0 && !waited && HeldElsewhere(index);
         lock.unlock();
         if (!retry || !WaitForProbe()) break;

@@ -125,7 +125,9 @@ public:
 
 private:
     void Enumerate(const std::vector<std::string>& paths);
-    void Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
+    // Gives the table back while the receivers are asked; false when its lock stayed taken
+    // afterwards (the probed slots are then given back at the next lock).
+    bool Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
     // When another process's load is probing the receivers: waits for it to end and says true;
     // false at once otherwise. Called without the table.
     bool WaitForProbe();
