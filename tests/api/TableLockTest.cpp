@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,35 @@ TEST_F(TableLock, EveryCallFailsWithinTheBoundNamingTheHolderAndTheTableIsWholeA
         for (std::int32_t i = 2; i <= kRadioCount; ++i) {
             EXPECT_EQ(Read(Lib().Table().openCount[i - 1]), 0) << i;
         }
+    }
+}
+
+// The lock taken by another program while an open asks the device (the table is let go then):
+// the open fails within the bound instead of going on without the table, and the slot it held
+// is free again once the lock is.
+TEST_F(TableLock, AnOpenThatCannotTakeTheTableBackAfterAskingTheDeviceFailsAndGivesTheSlotBack) {
+    Load();
+    for (const bool bySerial : {false, true}) {
+        SCOPED_TRACE(bySerial ? "by serial" : "by index");
+        debug.Take();
+        {
+            std::optional<Holder> holder;
+            provider->onOpen = [&](const std::string&) {
+                if (!holder) holder.emplace();
+            };
+            const auto started = clock.NowMs();
+            EXPECT_EQ(bySerial ? Lib().Open("SN000001") : Lib().OpenRadioDevice(1), 0);
+            EXPECT_LT(clock.NowMs() - started, 2 * plat::sys::kLockWaitBound.count());
+            provider->onOpen = nullptr;
+            ASSERT_TRUE(holder);
+            EXPECT_NE(debug.Take().find("is held by process " + std::to_string(holder->Pid())), std::string::npos);
+        }
+        EXPECT_EQ(Lib().Lookup(1), nullptr);
+        EXPECT_FALSE(Lib().Local(1).link);
+        EXPECT_EQ(Lib().ListRadios(nullptr, 0, 42), 1);
+        EXPECT_EQ(Read(Lib().Table().openCount[0]), 0);
+        EXPECT_EQ(Lib().OpenRadioDevice(1), 1);
+        EXPECT_EQ(Lib().CloseRadioDevice(1), 1);
     }
 }
 
