@@ -48,7 +48,7 @@ RadioLibrary::RadioLibrary(Options options)
     // Asked before the table is locked: a host that does not answer must not hold up every
     // other process that loads the library.
     const std::vector<std::string> present = devices_->List();
-    std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+    auto lock = LockTable();
     if (!lock.owns_lock()) {
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; no receiver is available");
         return;
@@ -88,7 +88,24 @@ RadioLibrary::~RadioLibrary() {
     // Stop hearing of devices before taking the mutex: a notice being handled takes it too.
     devices_->StopWatching();
     if (!table_) return;
-    std::unique_lock lock(exclusion_);
+    auto lock = LockTable();
+    if (!lock.owns_lock()) {
+        // The process still lets go of everything it holds itself; the table keeps its slots
+        // marked until it ends, when the next holder of the lock reclaims them.
+        for (std::int32_t i = 1; i <= kRadioCount; ++i) {
+            if (!Local(i).held.load()) continue;
+            StopCodec(i, true);
+            Local(i).StopScan();
+            CloseLink(i);
+            Local(i).scanStep.reset();
+            Local(i).held.store(false);
+        }
+        plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; this program's receivers are closed "
+                                   "and the table frees them when the program ends");
+        table_ = nullptr;
+        mapping_.reset();
+        return;
+    }
     table_->processCount = table_->processCount - 1;
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         if (table_->openCount[i - 1] <= 0 || table_->ownerProcess[i - 1] != processId_) continue;
@@ -130,7 +147,7 @@ void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
     }
 }
 
-void RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
+bool RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
     // The probe fills the EEPROM copy and the cached settings of every real receiver. Its slots
     // are held meanwhile, so that no other process opens them, but the table is not: a receiver
     // that does not answer must not hold up the other processes.
@@ -145,10 +162,15 @@ void RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
         if (ConnectDevice(i, true)) CloseLink(i);
         Local(i).scanStep.reset();
     }
-    lock.lock();
-    for (const std::int32_t i : probed) Unclaim(i);
-    lock.unlock();
+    const bool relocked = RelockTable(lock);
+    if (relocked) {
+        for (const std::int32_t i : probed) Unclaim(i);
+        lock.unlock();
+    } else {
+        for (const std::int32_t i : probed) deferredClaims_[i - 1].store(true);
+    }
     ShowPendingWarning();
+    return relocked;
 }
 
 void RadioLibrary::Claim(std::int32_t index) {
@@ -166,9 +188,54 @@ void RadioLibrary::Unclaim(std::int32_t index) {
 }
 
 std::unique_lock<plat::sys::NamedMutex> RadioLibrary::LockTable() {
-    std::unique_lock lock(exclusion_);
-    if (table_) ReclaimAbandonedSlots();
+    std::unique_lock lock(exclusion_, std::defer_lock);
+    RelockTable(lock);
     return lock;
+}
+
+bool RadioLibrary::RelockTable(std::unique_lock<plat::sys::NamedMutex>& lock) {
+    // The holder is named by the mutex when it stays taken.
+    if (!lock.try_lock_for(plat::sys::kLockWaitBound)) return false;
+    if (table_) {
+        ReclaimAbandonedSlots();
+        SettleDeferred();
+    }
+    return true;
+}
+
+void RadioLibrary::SettleDeferred() {
+    for (std::int32_t i = 1; i <= kRadioCount; ++i) {
+        if (deferredClaims_[i - 1].exchange(false)) AbandonClaim(i);
+        if (deferredReconnections_[i - 1].exchange(false)) {
+            Local(i).opening = false;
+            Local(i).removedWhileOpening = false;
+        }
+        for (std::int32_t n = deferredCloses_[i - 1].exchange(0); n > 0; --n) ReleaseSlot(i);
+    }
+}
+
+void RadioLibrary::CloseWithoutTable(std::int32_t index) {
+    LocalRadio& local = Local(index);
+    // Closes not yet noted count as done: only the last one lets go of the device.
+    const std::int32_t open = table_->openCount[index - 1] - deferredCloses_[index - 1].load();
+    if (open <= 1) {
+        StopCodec(index, true);
+        local.StopScan();
+        CloseLink(index);
+        local.held.store(false, std::memory_order_release);
+    }
+    deferredCloses_[index - 1].fetch_add(1);
+    plat::sys::OutputDebugText("LXQ745API: receiver " + std::to_string(index) +
+                               " is closed in this program; the receiver table's lock stayed taken, so the table notes it later");
+}
+
+void RadioLibrary::AbandonClaim(std::int32_t index) {
+    LocalRadio& local = Local(index);
+    local.opening = false;
+    local.scanStep.reset();
+    Unclaim(index);
+    if (local.removedWhileOpening && !Slot(index).disconnected) MakeFreeSimulated(index);
+    local.removedWhileOpening = false;
 }
 
 void RadioLibrary::ReclaimAbandonedSlots() {
@@ -303,24 +370,20 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
     // probe of receivers that answer ends in moments; one that outlasts a request time-out waits
     // on a receiver that does not answer, which is not offered anyway, so the list goes on.
     {
-        std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+        auto lock = LockTable();
         if (!lock.owns_lock()) return 0;  // its holder is named in the debug output
-        ReclaimAbandonedSlots();
         const bool held = HeldElsewhere(0);
         lock.unlock();
         if (held) WaitForProbe(plat::sys::RequestTimeout());
     }
-    std::unique_lock lock(exclusion_, plat::sys::kLockWaitBound);
+    auto lock = LockTable();
     if (!lock.owns_lock()) return 0;
-    ReclaimAbandonedSlots();
     // A receiver that never answered (asleep with the computer when the table was built, most
     // often) is asked again; one that still does not answer is not listed: its slot holds no
     // description of it, only the demonstration receiver's.
     if (UnreadReceivers() != 0) {
-        Probe(lock); // gives the table back
-        lock = std::unique_lock(exclusion_, plat::sys::kLockWaitBound);
-        if (!lock.owns_lock()) return 0;
-        ReclaimAbandonedSlots();
+        if (!Probe(lock)) return 0; // it gives the table back; the lock stayed taken when it came back
+        if (!RelockTable(lock)) return 0;
     }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
@@ -377,12 +440,14 @@ std::int32_t RadioLibrary::Open(const char* serial) {
         std::int32_t opened = 0;
         for (bool waited = false;; waited = true) {
             auto lock = LockTable();
+            if (!lock.owns_lock()) break;
             for (std::int32_t i = 1; i <= kRadioCount; ++i) {
                 if (std::memcmp(Slot(i).eeprom.serial, serial, 8) == 0) {
                     opened = OpenDeviceSlot(i, lock) ? i : 0;
                     break;
                 }
             }
+            if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
             lock.unlock();
             if (opened != 0 || waited || !WaitForProbe()) break;
         }
@@ -390,6 +455,7 @@ std::int32_t RadioLibrary::Open(const char* serial) {
         return opened;
     }
     auto lock = LockTable();
+    if (!lock.owns_lock()) return 0;
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         if (!Slot(i).simulated || table_->openCount[i - 1] != 0) continue;
         Local(i).scanStep =
@@ -409,16 +475,18 @@ std::int32_t RadioLibrary::OpenRadioDevice(std::int32_t index) {
     // which probes them: it waits for the probe, then looks again, instead of being refused.
     for (bool waited = false;; waited = true) {
         auto lock = LockTable();
+        if (!lock.owns_lock()) break;
         if (index == 0) {
             // The first free real receiver that opens: one held outside the table (its device
             // refuses) does not stop the search.
-            for (std::int32_t i = 1; i <= kRadioCount && opened == 0; ++i) {
+            for (std::int32_t i = 1; i <= kRadioCount && opened == 0 && lock.owns_lock(); ++i) {
                 if (!Slot(i).simulated && table_->openCount[i - 1] == 0 && OpenDeviceSlot(i, lock))
                     opened = i;
             }
         } else {
             opened = OpenDeviceSlot(index, lock) ? index : 0;
         }
+        if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
         const bool retry = opened == 0 && !waited && HeldElsewhere(index);
         lock.unlock();
         if (!retry || !WaitForProbe()) break;
@@ -468,16 +536,19 @@ bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys
     const bool readBack = !Slot(index).disconnected;
     lock.unlock();
     const bool connected = ConnectDevice(index, readBack);
-    lock.lock();
-    local.opening = false;
-    if (!connected || local.removedWhileOpening) {
+    if (!RelockTable(lock)) {
+        // Opened, but not to be noted in the table now: the open fails and the slot is given
+        // back at the next lock.
         if (connected) CloseLink(index);
-        local.scanStep.reset();
-        Unclaim(index);
-        if (local.removedWhileOpening && !Slot(index).disconnected) MakeFreeSimulated(index);
-        local.removedWhileOpening = false;
+        deferredClaims_[index - 1].store(true);
         return false;
     }
+    if (!connected || local.removedWhileOpening) {
+        if (connected) CloseLink(index);
+        AbandonClaim(index);
+        return false;
+    }
+    local.opening = false;
     NoteHeld(index);
     return true;
 }
@@ -563,15 +634,30 @@ std::int32_t RadioLibrary::CloseRadioDevice(std::int32_t index) {
     auto lock = LockTable();
     RadioSlot* slot = Lookup(index);
     if (!slot) return 0;
+    if (!lock.owns_lock()) {
+        CloseWithoutTable(index);
+        return 0;
+    }
     if (table_->openCount[index - 1] == 1) {
         // The last close stops the codec stream, which asks the device: not while the table is
         // held, so that a receiver that does not answer holds up no other process.
         lock.unlock();
         StopCodec(index, true);
-        lock.lock();
+        const bool relocked = RelockTable(lock);
         slot = Lookup(index);
         if (!slot) return 1; // closed meanwhile by another thread of this process
+        if (!relocked) {
+            CloseWithoutTable(index);
+            return 0;
+        }
     }
+    ReleaseSlot(index);
+    return 1;
+}
+
+void RadioLibrary::ReleaseSlot(std::int32_t index) {
+    if (table_->openCount[index - 1] <= 0 || table_->ownerProcess[index - 1] != processId_) return;
+    RadioSlot* slot = &Slot(index);
     bool realOrGone;
     {
         // The device-change thread rewrites the slot under the device lock (a removal turns it
@@ -592,7 +678,6 @@ std::int32_t RadioLibrary::CloseRadioDevice(std::int32_t index) {
             slot->scanThread = 0;
         }
     }
-    return 1;
 }
 
 void RadioLibrary::CloseDeviceSlot(std::int32_t index) {

@@ -59,8 +59,14 @@ public:
     RadioSlot& Slot(std::int32_t index) { return table_->slots[index - 1]; }
     LocalRadio& Local(std::int32_t index) { return local_[static_cast<std::size_t>(index - 1)]; }
     SharedRadioTable& Table() { return *table_; }
-    // Takes the exclusion mutex and frees the slots of processes that no longer exist.
+    // Takes the exclusion mutex, waiting at most plat::sys::kLockWaitBound for another process to
+    // let go of it, then frees the slots of processes that no longer exist and settles what this
+    // process could not write to the table while it was held elsewhere. Check owns_lock(): when
+    // the lock stayed taken the holder is named in the debug output and the caller fails as its
+    // export says. Every wait for the table goes through this or RelockTable.
     std::unique_lock<plat::sys::NamedMutex> LockTable();
+    // The same for a lock given up for a while; false when it stayed taken.
+    bool RelockTable(std::unique_lock<plat::sys::NamedMutex>& lock);
     // The exclusion mutex only if it is free now (check owns_lock()).
     std::unique_lock<plat::sys::NamedMutex> TryLockTable() {
         return std::unique_lock(exclusion_, std::try_to_lock);
@@ -106,6 +112,9 @@ public:
     // gives it back (both under the table lock).
     void Claim(std::int32_t index);
     void Unclaim(std::int32_t index);
+    // Ends the hold of a reconnected slot at the next table lock, when the table stayed taken at
+    // the reconnection's end.
+    void EndReconnectionLater(std::int32_t index) { deferredReconnections_[index - 1].store(true); }
     // Shows the mismatch warning that an open left, without holding the table.
     void ShowPendingWarning();
 
@@ -116,7 +125,9 @@ public:
 
 private:
     void Enumerate(const std::vector<std::string>& paths);
-    void Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
+    // Gives the table back while the receivers are asked; false when its lock stayed taken
+    // afterwards (the probed slots are then given back at the next lock).
+    bool Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
     // When another process's load is probing the receivers: waits for it to end and says true;
     // false at once otherwise. Called without the table.
     bool WaitForProbe();
@@ -129,6 +140,16 @@ private:
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
     void ReclaimAbandonedSlots();
+    // What a close, an open or a probe leaves for the table when its lock stayed taken: this
+    // process lets go of its own part at once (device, scan thread, codec stream) and the table
+    // takes the note at the next lock (table locked). A process that ends first leaves its slots
+    // to ReclaimAbandonedSlots.
+    void CloseWithoutTable(std::int32_t index);
+    void SettleDeferred();
+    // The table's part of one close of a slot this process holds (table locked).
+    void ReleaseSlot(std::int32_t index);
+    // Gives back a slot claimed for an open or a probe that did not end open (table locked).
+    void AbandonClaim(std::int32_t index);
     void CloseLink(std::int32_t index);
     // Brings Local(index).held up to date with the table (under the exclusion mutex).
     void NoteHeld(std::int32_t index);
@@ -144,6 +165,11 @@ private:
     bool initialisedTable_ = false;
     std::atomic<bool> mismatchWarning_{false};
     std::array<LocalRadio, kRadioCount> local_;
+    // Notes for the table kept while its lock was held elsewhere (any thread; SettleDeferred
+    // takes them under the table lock).
+    std::array<std::atomic<std::int32_t>, kRadioCount> deferredCloses_{};
+    std::array<std::atomic<bool>, kRadioCount> deferredClaims_{};
+    std::array<std::atomic<bool>, kRadioCount> deferredReconnections_{};
 };
 
 } // namespace lxq::api

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,7 +173,11 @@ public:
     }
     std::set<std::string> refused; // present, but opened by someone outside the library
 
+    // Called at every open of a device, before it answers (the library holds no table lock then).
+    std::function<void(const std::string&)> onOpen;
+
     std::unique_ptr<DeviceLink> Open(const std::string& path) override {
+        if (onOpen) onOpen(path);
         if (refused.count(path)) return nullptr;
         auto it = devices.find(path);
         return it == devices.end() ? nullptr : std::make_unique<FakeLink>(it->second);

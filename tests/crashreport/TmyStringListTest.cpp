@@ -2,6 +2,7 @@
 
 #include "platform/sys/AtomicFile.h"
 #include "tests/crashreport/TmyStringPrinter.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tests/platform/sys/SaveTargets.h"
 #include "tests/platform/sys/TempFolder.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using errvane::TmyString;
@@ -121,5 +123,57 @@ TEST(TmyStringList, SavesOnlyWhereEveryOtherSaveWouldAndSaysWhyNot) {
             std::filesystem::remove_all(path);
             std::filesystem::remove_all(dir.File("ends"));
         }
+    }
+}
+
+// The report's own save meets every fault the system's other writers meet, from the same list: a
+// disk that takes no more keeps the old report whole and says why; two reports saved at one moment
+// both succeed and the file holds one of them whole, with nothing left beside it.
+TEST(TmyStringList, SavesThroughEveryFaultEveryOtherSaveMeets) {
+    plat::sys::testing::TempFolder dir;
+    TmyStringList a(4, 1000), b(4, 1000), x(4, 1000), y(4, 1000);
+    auto fill = [](TmyStringList& list, char tag, std::size_t lines) {
+        for (std::size_t i = 0; i < lines; ++i) list.Add(TmyString(std::string(62, tag).c_str()));
+    };
+    fill(a, 'a', 1);
+    fill(b, 'b', 256);
+    fill(x, 'x', 32);
+    fill(y, 'y', 32);
+    const std::string path = dir.File("prog_except.log");
+    for (const auto& f : plat::sys::testing::kSaveFaults) {
+        SCOPED_TRACE(f.name);
+        std::filesystem::remove(path);
+        switch (f.fault) {
+        case plat::sys::testing::Fault::FullDisk: {
+            ASSERT_TRUE(a.SaveToFile(path.c_str(), false));
+            char reason[plat::sys::kSaveReasonBytes] = {};
+            bool saved = true;
+            {
+                const plat::sys::testing::FileSizeLimit disk(4096);
+                saved = b.SaveToFile(path.c_str(), false, reason);
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(std::string(reason).rfind(path, 0), 0u) << reason;
+            EXPECT_NE(std::string(reason).find("not saved"), std::string::npos) << reason;
+            EXPECT_EQ(ReadFile(path), std::string(62, 'a') + "\r\n");
+            break;
+        }
+        case plat::sys::testing::Fault::TwoWritersTogether:
+            for (int round = 0; round < 10; ++round) {
+                bool saved[2] = {};
+                std::thread other([&] { saved[1] = y.SaveToFile(path.c_str(), false); });
+                saved[0] = x.SaveToFile(path.c_str(), false);
+                other.join();
+                EXPECT_TRUE(saved[0] && saved[1]);
+                const std::string now = ReadFile(path);
+                std::string xs, ys;
+                for (int i = 0; i < 32; ++i) xs += std::string(62, 'x') + "\r\n", ys += std::string(62, 'y') + "\r\n";
+                EXPECT_TRUE(now == xs || now == ys) << "one writer's whole report";
+            }
+            break;
+        case plat::sys::testing::Fault::FormatChange: break;  // a report has no format to change
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string(), "prog_except.log") << "nothing left beside it";
     }
 }

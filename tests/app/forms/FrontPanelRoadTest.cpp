@@ -4,6 +4,9 @@
 // panel. Time is a fake clock: the timers run as it is advanced.
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -484,6 +487,37 @@ TEST_F(FrontPanel, SettingsWaitForAnotherWriterNoLongerThanTheBoundThenAreSavedW
     const std::string said = debug.Take();
     EXPECT_NE(said.find(ini + ": its lock is held by process " + std::to_string(::getpid())), std::string::npos) << said;
     held.Unlock();
+}
+
+// Another program that keeps the settings file's lock (stopped while it wrote) holds the panel's
+// close up no longer than the bound: the panel saves without the lock, names the holder and ends.
+TEST_F(FrontPanel, ItsCloseWithTheSettingsLockHeldByAnotherProgramEndsWithinTheBoundNamingIt) {
+    StartPanel();
+    const std::string ini = form->DataFolder() + "LXQ745.ini";
+    plat::sys::testing::CapturedDebugOutput debug(dir.File("debug.txt"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        auto* held = new plat::sys::FileUpdateLock(ini); // kept to the end
+        held->Lock();
+        (void)!::write(ready[1], "h", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    const std::int64_t before = clock.NowMs();
+    form->Close();
+    const std::int64_t took = clock.NowMs() - before;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_LT(took, 2 * plat::sys::kLockWaitBound.count());
+    EXPECT_EQ(form->Q7->Handle(), 0) << "closed";
+    EXPECT_TRUE(std::filesystem::exists(ini)) << "saved without the file's lock";
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(ini + ": its lock is held by process " + std::to_string(holder)), std::string::npos) << said;
 }
 
 TEST_F(FrontPanel, SpreadsheetFilesThatCannotBeUsedAreNamed) {

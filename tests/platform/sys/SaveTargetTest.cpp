@@ -216,9 +216,13 @@ void FormatChange(const Writer& w, testing::TempFolder& dir, CapturedDebugOutput
 std::vector<std::pair<std::string, Meet>> Faults() {
     std::vector<std::pair<std::string, Meet>> faults;
     for (const auto& c : testing::kSaveCases) faults.emplace_back(c.name, AtTarget(c));
-    faults.emplace_back("a disk that takes no more", OnAFullDiskMeet);
-    faults.emplace_back("two writers starting together", TwoWritersTogether);
-    faults.emplace_back("a format change", FormatChange);
+    for (const auto& f : testing::kSaveFaults) {
+        switch (f.fault) {
+        case testing::Fault::FullDisk: faults.emplace_back(f.name, OnAFullDiskMeet); break;
+        case testing::Fault::TwoWritersTogether: faults.emplace_back(f.name, TwoWritersTogether); break;
+        case testing::Fault::FormatChange: faults.emplace_back(f.name, FormatChange); break;
+        }
+    }
     return faults;
 }
 

@@ -36,6 +36,21 @@ inline constexpr SaveCase kSaveCases[] = {
     {Found::LinkToNothing, "a link to nothing", false},
 };
 
+// What may go wrong while a save runs, beside what stands at the name: every writer of the system
+// meets each of these (a writer whose files have no format passes over the format change).
+enum class Fault { FullDisk, TwoWritersTogether, FormatChange };
+
+struct SaveFault {
+    Fault fault;
+    const char* name;
+};
+
+inline constexpr SaveFault kSaveFaults[] = {
+    {Fault::FullDisk, "a disk that takes no more"},
+    {Fault::TwoWritersTogether, "two writers starting together"},
+    {Fault::FormatChange, "a format change"},
+};
+
 class PlacedTarget {
 public:
     // Puts `found` under `path`; what a link points at goes into the folder `aside`, named after
