@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/system/service/XScreen.h"
 
 extern char** environ;
 
@@ -41,45 +42,7 @@ inline bool Installed(const std::string& program) {
 }
 
 // Xvfb on the first free display number (it says which), until the object goes or Kill().
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&p, 1, 30'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~XServer() { Kill(SIGTERM); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    // Empty when no X server could be started.
-    const std::string& Name() const { return name_; }
-    // Ends the server as a crash or a lost connection would end it for its clients.
-    void Kill(int signal = SIGKILL) {
-        if (pid_ <= 0) return;
-        kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using XServer = lxq::systemtest::VirtualScreen;
 
 // A window manager of the machine running on the display, until Stop() or the object goes.
 class WindowManager {

@@ -83,7 +83,8 @@ public:
     }
     void StartPanel() {
         lxq_test::ChildSetup setup;
-        setup.args = {"lxq745"};
+        // With /g the panel says in its debug output when its start is over.
+        setup.args = {"lxq745", "/g"};
         setup.output = false;
         setup.errors = true;
         setup.deathSignal = SIGKILL;
@@ -109,11 +110,16 @@ public:
             << "; debug output:\n" << DebugOutput();
         return panel;
     }
-    // Start-up over: the demodulator started and plays. A panel still starting may yet come to
-    // the front by itself, as any program's first window does.
+    // Start-up over: the demodulator started and plays, and the panel has shown itself as its
+    // start's last step. A panel still starting may yet come to the front by itself, as any
+    // program's first window does.
     void PanelStarted() {
         EXPECT_TRUE(Eventually(
-            [&] { return DebugOutput().find("Started ") != std::string::npos && Size(Wav() + ".tmp") > 44; },
+            [&] {
+                const std::string said = DebugOutput();
+                return said.find("Started ") != std::string::npos && said.find("Panel is ready") != std::string::npos &&
+                       Size(Wav() + ".tmp") > 44;
+            },
             std::chrono::seconds(60)))
             << DebugOutput();
     }
