@@ -161,6 +161,17 @@ protected:
         for (std::size_t i = 0; i < samples.size(); i += channels) left.push_back(samples[i]);
         return left;
     }
+    // The `frames` the loudspeaker plays after a second more of play from now, for the demodulator
+    // to settle: counted in what was played, not in the time a loaded machine takes to play it.
+    // Empty when the loudspeaker does not play that much.
+    std::vector<std::int16_t> PlayedAfterASecond(std::size_t frames) {
+        constexpr std::size_t kAll = 48000 * 600; // more than a test plays: the length is what was played
+        const std::size_t settled = LastPlayed(kAll).size();
+        RunLooking(20000, 50, [&] { return LastPlayed(kAll).size() >= settled + 48000 + frames; });
+        const std::vector<std::int16_t> played = LastPlayed(kAll);
+        if (played.size() < settled + 48000 + frames) return {};
+        return {played.end() - static_cast<std::ptrdiff_t>(frames), played.end()};
+    }
     std::string Wav() const { return folder_.File("speakers.wav"); }
     // The driver host's process id, -1 before Start.
     pid_t HostPid() const { return host_ ? host_->Pid() : -1; }

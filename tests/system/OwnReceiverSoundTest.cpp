@@ -42,9 +42,6 @@ protected:
         ASSERT_EQ(tune(other_, kOtherStationHz), 1);
     }
 
-    // More than the test plays: LastPlayed reads it all, and its length is what was played.
-    static constexpr std::size_t kUpTo = 48000 * 600;
-
 private:
     std::optional<ApiLibrary> api_;
     std::int32_t (*close_)(std::int32_t) = nullptr;
@@ -63,11 +60,8 @@ TEST_F(OwnReceiverSound, APanelOnThePciReceiverPlaysItsOwnStationNotTheSerialRec
     // Tuned once the meter reads the station; then a second of what the loudspeaker played for the
     // demodulator to settle, and half a second to listen to, counted in what was played.
     RunLooking(20000, 20, [&] { return std::abs(form->mySMeter->Position() - -80.0) <= 2.0; });
-    const std::size_t settled = LastPlayed(kUpTo).size();
-    RunLooking(20000, 50, [&] { return LastPlayed(kUpTo).size() >= settled + 48000 + 24000; });
-    const std::vector<std::int16_t> played = LastPlayed(kUpTo);
-    ASSERT_GE(played.size(), settled + 48000 + 24000) << "the loudspeaker plays";
-    const std::vector<std::int16_t> heard(played.end() - 24000, played.end());
+    const std::vector<std::int16_t> heard = PlayedAfterASecond(24000);
+    ASSERT_EQ(heard.size(), 24000u) << "the loudspeaker plays";
     const ToneFit fit = FitTone(heard, 48000, 200, 4000);
     EXPECT_NEAR(fit.hz, 1000.0, 1.0) << "the PCI receiver's station, not the serial receiver's 600 Hz";
     EXPECT_GE(fit.sinadDb, 30.0) << "and nothing of the other station";

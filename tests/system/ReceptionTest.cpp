@@ -28,11 +28,7 @@ const Station kStations[] = {
 
 void PrintTo(const Station& s, std::ostream* os) { *os << s.mode; }
 
-class Reception : public FrontPanelSystem, public ::testing::WithParamInterface<Station> {
-protected:
-    // More than the test plays: LastPlayed reads it all, and its length is what was played.
-    static constexpr std::size_t kUpTo = 48000 * 600;
-};
+class Reception : public FrontPanelSystem, public ::testing::WithParamInterface<Station> {};
 
 TEST_P(Reception, TheLoudspeakerPlaysTheStationsToneAndTheMeterItsLevel) {
     const Station& s = GetParam();
@@ -44,11 +40,8 @@ TEST_P(Reception, TheLoudspeakerPlaysTheStationsToneAndTheMeterItsLevel) {
     // the time a loaded machine takes to play it.
     RunLooking(20000, 20, [&] { return std::abs(form->mySMeter->Position() - -80.0) <= 2.0; });
     EXPECT_NEAR(form->mySMeter->Position(), -80.0, 2.0) << s.mode << ": the S-meter reads the station";
-    const std::size_t settled = LastPlayed(kUpTo).size();
-    RunLooking(20000, 50, [&] { return LastPlayed(kUpTo).size() >= settled + 48000 + 24000; });
-    const std::vector<std::int16_t> played = LastPlayed(kUpTo);
-    ASSERT_GE(played.size(), settled + 48000 + 24000) << "the loudspeaker plays";
-    const std::vector<std::int16_t> heard(played.end() - 24000, played.end());
+    const std::vector<std::int16_t> heard = PlayedAfterASecond(24000);
+    ASSERT_EQ(heard.size(), 24000u) << "the loudspeaker plays";
     const ToneFit fit = FitTone(heard, 48000, 200, 4000);
     EXPECT_NEAR(fit.hz, s.toneHz, 1.0) << s.mode;
     EXPECT_GE(fit.sinadDb, 30.0) << s.mode;
