@@ -307,11 +307,7 @@ TEST(FaultReport, WhatStandsWhereTheReportGoesNeitherHoldsTheProgramNorTakesTheR
         }
         ASSERT_EQ(write(child.Input(), "g", 1), 1);
         child.CloseInput();
-        const auto started = std::chrono::steady_clock::now();
-        std::optional<int> status;
-        while (!(status = child.Ended()) && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
-            usleep(20000);
-        if (!status) child.Kill();
+        const std::optional<int> status = child.EndsWithin(std::chrono::seconds(20));
         ASSERT_TRUE(status) << "the crashing program was held";
         const std::string output = lxq_test::ReadAll(child.Output());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << output;
@@ -356,11 +352,7 @@ TEST(FaultReport, ANamedPipeAsTheDebugOutputOrTheLogHoldsNothingUp) {
                                     ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
         setup.errorsToOutput = true;
         lxq_test::ChildProgram child(std::move(setup));
-        const auto started = std::chrono::steady_clock::now();
-        std::optional<int> status;
-        while (!(status = child.Ended()) && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
-            usleep(20000);
-        if (!status) child.Kill();
+        const std::optional<int> status = child.EndsWithin(std::chrono::seconds(20));
         ASSERT_TRUE(status) << "the crashing program was held";
         const std::string output = lxq_test::ReadAll(child.Output());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << output;

@@ -163,6 +163,15 @@ public:
         pid_ = -1;
         return status_;
     }
+    // Its wait status once it has ended within `limit`; nothing when it still ran then, and it is
+    // killed.
+    std::optional<int> EndsWithin(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        std::optional<int> status;
+        while (!(status = Ended()) && std::chrono::steady_clock::now() < until) usleep(20000);
+        if (!status) Kill();
+        return status;
+    }
     // Ends a child that still runs (SIGKILL) and reaps it.
     void Kill() {
         Signal(SIGKILL);
