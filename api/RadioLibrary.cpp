@@ -76,9 +76,12 @@ RadioLibrary::RadioLibrary(Options options)
     table_->processCount = table_->processCount + 1;
     if (initialisedTable_) {
         // Taken before the table is let go: whoever finds the probed slots held can tell a probe,
-        // which ends soon, from a receiver another program has opened. Only tried: the probe
-        // takes the table again while it holds this, and nobody waits for it holding the table.
-        const bool marked = probe_.TryLock();
+        // which ends soon, from a receiver another program has opened. Waited for, not only
+        // tried: others hold the mark for moments (a look whether a probe runs, a new program
+        // tidying the lock's name), and a probe left unmarked by one of them sends a program
+        // started together with this one away without its receiver. Nobody waits for the mark
+        // holding the table, so this wait cannot close a circle; it is bounded all the same.
+        const bool marked = probe_.LockWithin(plat::sys::kLockWaitBound);
         Probe(lock);
         if (marked) probe_.Unlock();
     }
