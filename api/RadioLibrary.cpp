@@ -76,12 +76,12 @@ RadioLibrary::RadioLibrary(Options options)
     table_->processCount = table_->processCount + 1;
     if (initialisedTable_) {
         // Taken before the table is let go: whoever finds the probed slots held can tell a probe,
-        // which ends soon, from a receiver another program has opened. Waited for, not only
-        // tried: others hold the mark for moments (a look whether a probe runs, a new program
+        // which ends soon, from a receiver another program has opened. Tried for a while, not
+        // once: others hold the mark for moments (a look whether a probe runs, a new program
         // tidying the lock's name), and a probe left unmarked by one of them sends a program
-        // started together with this one away without its receiver. Nobody waits for the mark
-        // holding the table, so this wait cannot close a circle; it is bounded all the same.
-        const bool marked = probe_.LockWithin(plat::sys::kLockWaitBound);
+        // started together with this one away without its receiver. Never waited for in one go:
+        // the probe takes the table again while it holds the mark.
+        const bool marked = TakeProbeMarkWithin(plat::sys::kLockWaitBound);
         Probe(lock);
         if (marked) probe_.Unlock();
     }
@@ -517,14 +517,18 @@ bool RadioLibrary::WaitForProbe() {
 }
 
 void RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
+    if (TakeProbeMarkWithin(atMost)) probe_.Unlock();
+}
+
+bool RadioLibrary::TakeProbeMarkWithin(std::chrono::milliseconds atMost) {
     // The probe's mark is a file lock, which cannot be waited on for a while only: it is tried.
     constexpr std::chrono::milliseconds kRetry{5};
     const auto end = std::chrono::steady_clock::now() + atMost;
     while (!probe_.TryLock()) {
-        if (std::chrono::steady_clock::now() >= end) return;
+        if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(kRetry);
     }
-    probe_.Unlock();
+    return true;
 }
 
 bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock) {

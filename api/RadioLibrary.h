@@ -133,6 +133,8 @@ private:
     bool WaitForProbe();
     // The same for at most `atMost`.
     void WaitForProbe(std::chrono::milliseconds atMost);
+    // Takes the probe's mark, trying again for at most `atMost`; true when it is held.
+    bool TakeProbeMarkWithin(std::chrono::milliseconds atMost);
     // Whether the slot is a real receiver whose description was never read (it has not answered
     // since the table was built), and how many free ones there are (table locked).
     bool Unread(std::int32_t index);
