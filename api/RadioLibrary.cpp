@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace lxq::api {
@@ -452,7 +451,7 @@ std::int32_t RadioLibrary::Open(const char* serial) {
             }
             if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
             lock.unlock();
-            if (opened != 0 || waited || !WaitForProbe()) break;
+            if (opened != 0 || waited || !WaitForProbe(ProbeWaitBound())) break;
         }
         ShowPendingWarning();
         return opened;
@@ -492,7 +491,7 @@ std::int32_t RadioLibrary::OpenRadioDevice(std::int32_t index) {
         if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
         const bool retry = opened == 0 && !waited && HeldElsewhere(index);
         lock.unlock();
-        if (!retry || !WaitForProbe()) break;
+        if (!retry || !WaitForProbe(ProbeWaitBound())) break;
     }
     ShowPendingWarning();
     return opened;
@@ -506,25 +505,28 @@ bool RadioLibrary::HeldElsewhere(std::int32_t index) {
     return false;
 }
 
-bool RadioLibrary::WaitForProbe() {
+std::chrono::milliseconds RadioLibrary::ProbeWaitBound() {
+    // A probe asks its receivers one after the other, each request with the request time-out; a
+    // receiver that does not answer costs one time-out (its later requests are not sent), and the
+    // probe then waits at most kLockWaitBound for the table to give its receivers back. A probe
+    // that outlasts both waits on more than one silent receiver, is stuck, or belongs to a
+    // program that was stopped: an opener that waited longer could wait for ever.
+    return plat::sys::RequestTimeout() + plat::sys::kLockWaitBound;
+}
+
+bool RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
     if (probe_.TryLock()) {
         probe_.Unlock();
         return false;
     }
-    probe_.Lock();
-    probe_.Unlock();
-    return true;
-}
-
-void RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
-    // The probe's mark is a file lock, which cannot be waited on for a while only: it is tried.
-    constexpr std::chrono::milliseconds kRetry{5};
-    const auto end = std::chrono::steady_clock::now() + atMost;
-    while (!probe_.TryLock()) {
-        if (std::chrono::steady_clock::now() >= end) return;
-        std::this_thread::sleep_for(kRetry);
+    // The mark names its holder when the bound passes (on the active clock).
+    if (!probe_.LockWithin(atMost)) {
+        plat::sys::OutputDebugText("LXQ745API: another program's probe of the receivers did not end within " +
+                                   std::to_string(atMost.count()) + " ms; going on without waiting for it");
+        return false;
     }
     probe_.Unlock();
+    return true;
 }
 
 bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock) {
