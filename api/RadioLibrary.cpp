@@ -93,7 +93,10 @@ RadioLibrary::~RadioLibrary() {
     auto lock = LockTable();
     if (!lock.owns_lock()) {
         // The process still lets go of everything it holds itself; the table keeps its slots
-        // marked until it ends, when the next holder of the lock reclaims them.
+        // marked until it ends, when the next holder of the lock reclaims them. Not sooner: the
+        // table knows a slot's owner by its process id only, and a live process that let go of
+        // the library cannot be told from one that still uses it, so freeing its slots could
+        // hand a receiver in use to another program.
         for (std::int32_t i = 1; i <= kRadioCount; ++i) {
             if (!Local(i).held.load()) continue;
             StopCodec(i, true);
