@@ -76,11 +76,13 @@ RadioLibrary::RadioLibrary(Options options)
     if (initialisedTable_) {
         // Taken before the table is let go: whoever finds the probed slots held can tell a probe,
         // which ends soon, from a receiver another program has opened. Waited for, not only
-        // tried: others hold the mark for moments (a look whether a probe runs, a new program
-        // tidying the lock's name), and a probe left unmarked by one of them sends a program
-        // started together with this one away without its receiver. Nobody waits for the mark
-        // holding the table, so this wait cannot close a circle; it is bounded all the same.
-        const bool marked = probe_.LockWithin(plat::sys::kLockWaitBound);
+        // tried once: others hold the mark for moments (a look whether a probe runs, a new
+        // program tidying the lock's name), and a probe left unmarked by one of them sends a
+        // program started together with this one away without its receiver. Nobody else waits
+        // for the mark holding the table, so this wait cannot close a circle; it is bounded all
+        // the same, and made of tries, since Probe takes the table back holding the mark (the
+        // two locks are taken in both orders here, never blocking on the second).
+        const bool marked = probe_.TryLockWithin(plat::sys::kLockWaitBound);
         Probe(lock);
         if (marked) probe_.Unlock();
     }

@@ -177,6 +177,23 @@ TEST_F(TableLock, AnUnloadWhileAnotherProgramHoldsItEndsWithinTheBoundAndLetsGoO
     EXPECT_NE(said.find("this program's receivers are closed"), std::string::npos) << said;
 }
 
+// The load that builds the table marks its probe of the receivers; a mark kept by a stopped
+// program holds it up no longer than the bound, named, and the receivers are probed all the same.
+TEST_F(TableLock, ALoadThatBuildsTheTableWhileAnotherProgramKeepsTheProbeMarkProbesAfterTheBound) {
+    const Holder holder(kProbeMutexName);
+    const auto started = clock.NowMs();
+    Load();
+    EXPECT_TRUE(Lib().InitialisedTable());
+    EXPECT_GE(clock.NowMs() - started, plat::sys::kLockWaitBound.count());
+    EXPECT_LT(clock.NowMs() - started, 2 * plat::sys::kLockWaitBound.count());
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(std::string(kProbeMutexName) + ".lock is held by process " + std::to_string(holder.Pid())),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Lib().ListRadios(nullptr, 0, 42), 1);
+    EXPECT_EQ(Lib().Open("SN000001"), 1);
+}
+
 // A program whose load probes the receivers holds their slots and the probe's mark; one that was
 // stopped there (or waits on a receiver that never answers) holds both for good. An open that
 // finds the receiver held, or not yet in the table, waits for the probe no longer than its bound,
