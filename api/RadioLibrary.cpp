@@ -70,7 +70,10 @@ RadioLibrary::RadioLibrary(Options options)
         initialisedTable_ = true;
         Enumerate(present);
     } else {
-        ReclaimAbandonedSlots();
+        // Slots marked for this process before its load are what an earlier load of the library
+        // in it could not give back (its unload found the table's lock taken): the table knows
+        // their owner by process id, one library per process, so nothing holds them now.
+        ReclaimAbandonedSlots(true);
     }
     table_->processCount = table_->processCount + 1;
     if (initialisedTable_) {
@@ -95,10 +98,10 @@ RadioLibrary::~RadioLibrary() {
     auto lock = LockTable();
     if (!lock.owns_lock()) {
         // The process still lets go of everything it holds itself; the table keeps its slots
-        // marked until it ends, when the next holder of the lock reclaims them. Not sooner: the
-        // table knows a slot's owner by its process id only, and a live process that let go of
-        // the library cannot be told from one that still uses it, so freeing its slots could
-        // hand a receiver in use to another program.
+        // marked until it ends, when the next holder of the lock reclaims them, or until it loads
+        // the library again. Not sooner: the table knows a slot's owner by its process id only,
+        // and another program cannot tell a live process that let go of the library from one
+        // that still uses it, so freeing its slots could hand a receiver in use to another.
         for (std::int32_t i = 1; i <= kRadioCount; ++i) {
             if (!Local(i).held.load()) continue;
             StopCodec(i, true);
@@ -108,7 +111,7 @@ RadioLibrary::~RadioLibrary() {
             Local(i).held.store(false);
         }
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; this program's receivers are closed "
-                                   "and the table frees them when the program ends");
+                                   "and the table frees them when the program ends or loads the library again");
         table_ = nullptr;
         mapping_.reset();
         return;
@@ -245,12 +248,11 @@ void RadioLibrary::AbandonClaim(std::int32_t index) {
     local.removedWhileOpening = false;
 }
 
-void RadioLibrary::ReclaimAbandonedSlots() {
+void RadioLibrary::ReclaimAbandonedSlots(bool ownToo) {
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         const std::uint32_t owner = table_->ownerProcess[i - 1];
-        if (table_->openCount[i - 1] == 0 || owner == processId_ ||
-            plat::sys::ProcessRunning(owner))
-            continue;
+        if (table_->openCount[i - 1] == 0) continue;
+        if (owner == processId_ ? !ownToo : plat::sys::ProcessRunning(owner)) continue;
         RadioSlot& slot = Slot(i);
         table_->openCount[i - 1] = 0;
         table_->ownerProcess[i - 1] = 0;

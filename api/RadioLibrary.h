@@ -141,7 +141,9 @@ private:
     int UnreadReceivers();
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
-    void ReclaimAbandonedSlots();
+    // Frees the slots of processes that ended; with `ownToo`, this process's as well (at load,
+    // when it holds none yet).
+    void ReclaimAbandonedSlots(bool ownToo = false);
     // What a close, an open or a probe leaves for the table when its lock stayed taken: this
     // process lets go of its own part at once (device, scan thread, codec stream) and the table
     // takes the note at the next lock (table locked). A process that ends first leaves its slots

@@ -9,6 +9,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/NamedMutex.h"
 #include "tests/api/ApiFixture.h"
+#include "tests/api/PeerProcess.h"
 #include "tests/platform/sys/SaveTargets.h"
 
 #include <csignal>
@@ -175,6 +176,41 @@ TEST_F(TableLock, AnUnloadWhileAnotherProgramHoldsItEndsWithinTheBoundAndLetsGoO
     const std::string said = debug.Take();
     EXPECT_NE(said.find("is held by process " + std::to_string(holder.Pid())), std::string::npos) << said;
     EXPECT_NE(said.find("this program's receivers are closed"), std::string::npos) << said;
+}
+
+// An unload that found the lock taken leaves this program's slots marked in the table, which
+// another program (here the peer, which keeps the table) sees held for as long as this program
+// runs. Loaded again in this program, the library takes them back: the receiver opens with its
+// device, never as a slot without one.
+TEST_F(TableLock, ALibraryLoadedAgainAfterAnUnloadThatFoundTheTableHeldTakesItsSlotsBack) {
+    Load();
+    const auto device = provider->devices.at("/dev/lxq745/0");
+    Peer peer;
+    ASSERT_EQ(peer.Ask("open -"), 2); // its own demonstration receiver keeps the table alive
+    ASSERT_EQ(Lib().OpenRadioDevice(1), 1);
+    ASSERT_EQ(Lib().Open(nullptr), 3);
+    {
+        const Holder holder;
+        api.reset();
+    }
+    EXPECT_EQ(peer.Ask("opendev 1"), 0) << "still marked for this program";
+    EXPECT_EQ(peer.Ask("open -"), 4);
+
+    auto devices = std::make_unique<FakeProvider>();
+    devices->devices["/dev/lxq745/0"] = device;
+    devices->order = {"/dev/lxq745/0"};
+    RadioLibrary::Options options;
+    options.devices = std::move(devices);
+    options.configPath = dir.File("LXQ745.INI");
+    api = std::make_unique<ReceiverApi>(std::move(options));
+    EXPECT_FALSE(Lib().InitialisedTable());
+    ASSERT_EQ(Lib().OpenRadioDevice(1), 1);
+    ASSERT_NE(Lib().Lookup(1), nullptr);
+    EXPECT_TRUE(Lib().Local(1).link);
+    EXPECT_EQ(Ctl().SetFrequency(1, 7'000'000), 1);
+    EXPECT_EQ(Lib().Open(nullptr), 3) << "the demonstration receiver it held is free again";
+    EXPECT_EQ(Read(Lib().Table().ownerProcess[1]), static_cast<std::uint32_t>(peer.Pid()));
+    EXPECT_EQ(Read(Lib().Table().ownerProcess[3]), static_cast<std::uint32_t>(peer.Pid()));
 }
 
 // The load that builds the table marks its probe of the receivers; a mark kept by a stopped
