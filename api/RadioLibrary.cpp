@@ -27,6 +27,10 @@ constexpr const char* kMismatchCaption = "LXQ745 API";
 
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= kRadioCount; }
 
+// The libraries alive in this process: one in a program (the exported library's), several only
+// where tests load their own, each on a table of its own.
+std::atomic<int> g_librariesAlive{0};
+
 std::string DefaultConfigPath() {
     return plat::sys::DocumentsFolder() + "/Talvenor/Q745/LXQ745.INI";
 }
@@ -38,6 +42,7 @@ RadioLibrary::RadioLibrary(Options options)
       configPath_(options.configPath.empty() ? DefaultConfigPath() : options.configPath),
       devices_(options.devices ? std::move(options.devices) : MakeChannelDeviceProvider()),
       exclusion_(kExclusionMutexName), probe_(kProbeMutexName), presence_(kMappingName) {
+    const bool onlyLibraryHere = g_librariesAlive.fetch_add(1) == 0;
     if (!exclusion_.Valid()) {
         // A lock that is not the user's own is never used: the library does not load (the lock
         // told the reason already).
@@ -72,8 +77,8 @@ RadioLibrary::RadioLibrary(Options options)
     } else {
         // Slots marked for this process before its load are what an earlier load of the library
         // in it could not give back (its unload found the table's lock taken): the table knows
-        // their owner by process id, one library per process, so nothing holds them now.
-        ReclaimAbandonedSlots(true);
+        // their owner by process id, and no other library of this process holds them now.
+        ReclaimAbandonedSlots(onlyLibraryHere);
     }
     table_->processCount = table_->processCount + 1;
     if (initialisedTable_) {
@@ -92,6 +97,9 @@ RadioLibrary::RadioLibrary(Options options)
 }
 
 RadioLibrary::~RadioLibrary() {
+    struct Gone {
+        ~Gone() { g_librariesAlive.fetch_sub(1); }
+    } gone;
     // Stop hearing of devices before taking the mutex: a notice being handled takes it too.
     devices_->StopWatching();
     if (!table_) return;
