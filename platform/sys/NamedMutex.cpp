@@ -55,6 +55,7 @@ bool NamedMutex::TryLockWithin(std::chrono::milliseconds bound) {
     // Tried again after pauses that grow to a twentieth of a second, as the file's bounded wait is.
     std::int64_t pause = 1;
     while (!TryLock()) {
+        if (!Valid()) return false; // a file refused at its open (which said why): nothing to wait for
         const std::int64_t now = clock.NowMs();
         if (now >= end) {
             SayHeld(bound);
