@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace lxq::api {
@@ -28,6 +27,10 @@ constexpr const char* kMismatchCaption = "LXQ745 API";
 
 bool ValidIndex(std::int32_t index) { return index >= 1 && index <= kRadioCount; }
 
+// The libraries alive in this process: one in a program (the exported library's), several only
+// where tests load their own, each on a table of its own.
+std::atomic<int> g_librariesAlive{0};
+
 std::string DefaultConfigPath() {
     return plat::sys::DocumentsFolder() + "/Talvenor/Q745/LXQ745.INI";
 }
@@ -39,6 +42,7 @@ RadioLibrary::RadioLibrary(Options options)
       configPath_(options.configPath.empty() ? DefaultConfigPath() : options.configPath),
       devices_(options.devices ? std::move(options.devices) : MakeChannelDeviceProvider()),
       exclusion_(kExclusionMutexName), probe_(kProbeMutexName), presence_(kMappingName) {
+    const bool onlyLibraryHere = g_librariesAlive.fetch_add(1) == 0;
     if (!exclusion_.Valid()) {
         // A lock that is not the user's own is never used: the library does not load (the lock
         // told the reason already).
@@ -71,30 +75,41 @@ RadioLibrary::RadioLibrary(Options options)
         initialisedTable_ = true;
         Enumerate(present);
     } else {
-        ReclaimAbandonedSlots();
+        // Slots marked for this process before its load are what an earlier load of the library
+        // in it could not give back (its unload found the table's lock taken): the table knows
+        // their owner by process id, and no other library of this process holds them now.
+        ReclaimAbandonedSlots(onlyLibraryHere);
     }
     table_->processCount = table_->processCount + 1;
     if (initialisedTable_) {
         // Taken before the table is let go: whoever finds the probed slots held can tell a probe,
-        // which ends soon, from a receiver another program has opened. Tried for a while, not
-        // once: others hold the mark for moments (a look whether a probe runs, a new program
-        // tidying the lock's name), and a probe left unmarked by one of them sends a program
-        // started together with this one away without its receiver. Never waited for in one go:
-        // the probe takes the table again while it holds the mark.
-        const bool marked = TakeProbeMarkWithin(plat::sys::kLockWaitBound);
+        // which ends soon, from a receiver another program has opened. Waited for, not only
+        // tried once: others hold the mark for moments (a look whether a probe runs, a new
+        // program tidying the lock's name), and a probe left unmarked by one of them sends a
+        // program started together with this one away without its receiver. Nobody else waits
+        // for the mark holding the table, so this wait cannot close a circle; it is bounded all
+        // the same, and made of tries, since Probe takes the table back holding the mark (the
+        // two locks are taken in both orders here, never blocking on the second).
+        const bool marked = probe_.TryLockWithin(plat::sys::kLockWaitBound);
         Probe(lock);
         if (marked) probe_.Unlock();
     }
 }
 
 RadioLibrary::~RadioLibrary() {
+    struct Gone {
+        ~Gone() { g_librariesAlive.fetch_sub(1); }
+    } gone;
     // Stop hearing of devices before taking the mutex: a notice being handled takes it too.
     devices_->StopWatching();
     if (!table_) return;
     auto lock = LockTable();
     if (!lock.owns_lock()) {
         // The process still lets go of everything it holds itself; the table keeps its slots
-        // marked until it ends, when the next holder of the lock reclaims them.
+        // marked until it ends, when the next holder of the lock reclaims them, or until it loads
+        // the library again. Not sooner: the table knows a slot's owner by its process id only,
+        // and another program cannot tell a live process that let go of the library from one
+        // that still uses it, so freeing its slots could hand a receiver in use to another.
         for (std::int32_t i = 1; i <= kRadioCount; ++i) {
             if (!Local(i).held.load()) continue;
             StopCodec(i, true);
@@ -104,7 +119,7 @@ RadioLibrary::~RadioLibrary() {
             Local(i).held.store(false);
         }
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; this program's receivers are closed "
-                                   "and the table frees them when the program ends");
+                                   "and the table frees them when the program ends or loads the library again");
         table_ = nullptr;
         mapping_.reset();
         return;
@@ -241,12 +256,11 @@ void RadioLibrary::AbandonClaim(std::int32_t index) {
     local.removedWhileOpening = false;
 }
 
-void RadioLibrary::ReclaimAbandonedSlots() {
+void RadioLibrary::ReclaimAbandonedSlots(bool ownToo) {
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         const std::uint32_t owner = table_->ownerProcess[i - 1];
-        if (table_->openCount[i - 1] == 0 || owner == processId_ ||
-            plat::sys::ProcessRunning(owner))
-            continue;
+        if (table_->openCount[i - 1] == 0) continue;
+        if (owner == processId_ ? !ownToo : plat::sys::ProcessRunning(owner)) continue;
         RadioSlot& slot = Slot(i);
         table_->openCount[i - 1] = 0;
         table_->ownerProcess[i - 1] = 0;
@@ -452,7 +466,7 @@ std::int32_t RadioLibrary::Open(const char* serial) {
             }
             if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
             lock.unlock();
-            if (opened != 0 || waited || !WaitForProbe()) break;
+            if (opened != 0 || waited || !WaitForProbe(ProbeWaitBound())) break;
         }
         ShowPendingWarning();
         return opened;
@@ -492,7 +506,7 @@ std::int32_t RadioLibrary::OpenRadioDevice(std::int32_t index) {
         if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
         const bool retry = opened == 0 && !waited && HeldElsewhere(index);
         lock.unlock();
-        if (!retry || !WaitForProbe()) break;
+        if (!retry || !WaitForProbe(ProbeWaitBound())) break;
     }
     ShowPendingWarning();
     return opened;
@@ -506,28 +520,27 @@ bool RadioLibrary::HeldElsewhere(std::int32_t index) {
     return false;
 }
 
-bool RadioLibrary::WaitForProbe() {
+std::chrono::milliseconds RadioLibrary::ProbeWaitBound() {
+    // A probe asks its receivers one after the other, each request with the request time-out; a
+    // receiver that does not answer costs one time-out (its later requests are not sent), and the
+    // probe then waits at most kLockWaitBound for the table to give its receivers back. A probe
+    // that outlasts both waits on more than one silent receiver, is stuck, or belongs to a
+    // program that was stopped: an opener that waited longer could wait for ever.
+    return plat::sys::RequestTimeout() + plat::sys::kLockWaitBound;
+}
+
+bool RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
     if (probe_.TryLock()) {
         probe_.Unlock();
         return false;
     }
-    probe_.Lock();
-    probe_.Unlock();
-    return true;
-}
-
-void RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
-    if (TakeProbeMarkWithin(atMost)) probe_.Unlock();
-}
-
-bool RadioLibrary::TakeProbeMarkWithin(std::chrono::milliseconds atMost) {
-    // The probe's mark is a file lock, which cannot be waited on for a while only: it is tried.
-    constexpr std::chrono::milliseconds kRetry{5};
-    const auto end = std::chrono::steady_clock::now() + atMost;
-    while (!probe_.TryLock()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(kRetry);
+    // The mark names its holder when the bound passes (on the active clock).
+    if (!probe_.LockWithin(atMost)) {
+        plat::sys::OutputDebugText("LXQ745API: another program's probe of the receivers did not end within " +
+                                   std::to_string(atMost.count()) + " ms; going on without waiting for it");
+        return false;
     }
+    probe_.Unlock();
     return true;
 }
 

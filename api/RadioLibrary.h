@@ -96,7 +96,10 @@ public:
 
     std::int64_t ListRadios(void* buffer, std::size_t bufferSize, std::size_t recordSize);
     std::int32_t GetInfo(std::int32_t index, void* record);
+    // Both opens wait for another program's load that is probing the receivers, at most
+    // ProbeWaitBound(): then the probe's holder is named in the debug output and the open fails.
     std::int32_t Open(const char* serial);
+    static std::chrono::milliseconds ProbeWaitBound();
     std::int32_t OpenRadioDevice(std::int32_t index);
     std::int32_t CloseRadioDevice(std::int32_t index);
     // The open worker, called with the table locked once through `lock`. The lock is given up
@@ -128,20 +131,19 @@ private:
     // Gives the table back while the receivers are asked; false when its lock stayed taken
     // afterwards (the probed slots are then given back at the next lock).
     bool Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
-    // When another process's load is probing the receivers: waits for it to end and says true;
-    // false at once otherwise. Called without the table.
-    bool WaitForProbe();
-    // The same for at most `atMost`.
-    void WaitForProbe(std::chrono::milliseconds atMost);
-    // Takes the probe's mark, trying again for at most `atMost`; true when it is held.
-    bool TakeProbeMarkWithin(std::chrono::milliseconds atMost);
+    // When another process's load is probing the receivers: waits at most `atMost` for it to end
+    // and says true when it did; false at once when no probe runs, and false (its holder named in
+    // the debug output) when the probe's mark stayed taken. Called without the table.
+    bool WaitForProbe(std::chrono::milliseconds atMost);
     // Whether the slot is a real receiver whose description was never read (it has not answered
     // since the table was built), and how many free ones there are (table locked).
     bool Unread(std::int32_t index);
     int UnreadReceivers();
     // Whether a real receiver (`index`, or any with 0) is held by another process.
     bool HeldElsewhere(std::int32_t index);
-    void ReclaimAbandonedSlots();
+    // Frees the slots of processes that ended; with `ownToo`, this process's as well (at load,
+    // when it holds none yet).
+    void ReclaimAbandonedSlots(bool ownToo = false);
     // What a close, an open or a probe leaves for the table when its lock stayed taken: this
     // process lets go of its own part at once (device, scan thread, codec stream) and the table
     // takes the note at the next lock (table locked). A process that ends first leaves its slots

@@ -29,6 +29,10 @@ public:
     // Waits at most `bound` for another process to let go (another thread of this one always does
     // in moments); false (the holder named in the debug output) when it stayed taken.
     bool LockWithin(std::chrono::milliseconds bound);
+    // The same, only ever trying it (this process's threads too), for a caller that holds a lock
+    // which this mutex's holders may take after it: it never blocks on this one holding that.
+    // False at once for a file that is not Valid().
+    bool TryLockWithin(std::chrono::milliseconds bound);
     void Unlock();
     // Removes the name's file (call while holding the mutex, as its last user).
     void RemoveName() { file_.RemoveName(); }

@@ -5,11 +5,17 @@
 //   freq <i>             -> GetFrequency    list         -> Q7GetRadioList3 count
 //   listopen <serial>    -> Q7Open of the serial when Q7GetRadioList2 lists it, else 0 (as a
 //                           front panel chooses its receiver)
-//   churn <i> <n>        -> tunes receiver i n times between 7 and 14 MHz, alternating SetFrequency,
-//                           Q7SetFreqAsync and Q7SetFreqPipelined, while two threads read
-//                           GetFrequency: the number of answers that were neither
+//   churn <i> <n>        -> tunes receiver i at least n times between 7 and 14 MHz, alternating
+//                           SetFrequency, Q7SetFreqAsync and Q7SetFreqPipelined, while two threads
+//                           read GetFrequency (n answers at least): the number that were neither
 //   set <export> <i> <v> -> the set export of that name (a setting's, taking the index and one
 //                           value), -998 when the library has none
+//   race <set> <get> <i> <a> <b> <n> <mask>
+//                        -> sets receiver i at least n times between a and b by the set export of
+//                           that name while two threads read it by the get export (n answers at
+//                           least): the number of answers whose bits in mask were neither; -998 when
+//                           the library has either export not, -997 when the receiver refuses the
+//                           setting (nothing to judge)
 //   quit
 
 #include "api/Lxq745Api.h"
@@ -30,17 +36,18 @@ namespace {
 
 long long Churn(int i, int n) {
     std::atomic<bool> done{false};
-    std::atomic<long long> strays{0};
+    std::atomic<long long> strays{0}, reads{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 2; ++r) {
         readers.emplace_back([&] {
             do {
                 const uint64_t hz = GetFrequency(i);
                 if (hz != 7'000'000u && hz != 14'000'000u) ++strays;
+                ++reads;
             } while (!done.load());
         });
     }
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n || reads.load() < n; ++k) {
         const uint32_t hz = k % 2 ? 14'000'000u : 7'000'000u;
         switch (k % 3) {
         case 0: SetFrequency(i, hz); break;
@@ -48,6 +55,32 @@ long long Churn(int i, int n) {
         default: Q7SetFreqPipelined(i, hz, 1, 20); break;
         }
     }
+    done = true;
+    for (std::thread& t : readers) t.join();
+    return strays.load();
+}
+
+using SetExport = int32_t (*)(int32_t, int32_t);
+// A get export of a setting; those answering an unsigned word (GetFilterVal) answer the same
+// 32 bits.
+using GetExport = int32_t (*)(int32_t);
+
+long long Race(SetExport set, GetExport get, int i, int32_t a, int32_t b, int n, uint32_t mask) {
+    if (set(i, a) != 1) return -997;
+    std::atomic<bool> done{false};
+    std::atomic<long long> strays{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            do {
+                const uint32_t v = static_cast<uint32_t>(get(i)) & mask;
+                if (v != (static_cast<uint32_t>(a) & mask) && v != (static_cast<uint32_t>(b) & mask)) ++strays;
+                ++reads;
+            } while (!done.load());
+        });
+    }
+    // Sets that end before the readers got going would judge nothing.
+    for (int k = 0; k < n || reads.load() < n; ++k) set(i, k % 2 ? b : a);
     done = true;
     for (std::thread& t : readers) t.join();
     return strays.load();
@@ -103,9 +136,17 @@ int main() {
             int i = 0;
             long long v = 0;
             in >> name >> i >> v;
-            using SetExport = int32_t (*)(int32_t, int32_t);
             const auto set = reinterpret_cast<SetExport>(dlsym(RTLD_DEFAULT, name.c_str()));
             result = set ? set(i, static_cast<int32_t>(v)) : -998;
+        } else if (cmd == "race") {
+            std::string setName, getName;
+            int i = 0, n = 0;
+            long long a = 0, b = 0;
+            uint32_t mask = 0;
+            in >> setName >> getName >> i >> a >> b >> n >> mask;
+            const auto set = reinterpret_cast<SetExport>(dlsym(RTLD_DEFAULT, setName.c_str()));
+            const auto get = reinterpret_cast<GetExport>(dlsym(RTLD_DEFAULT, getName.c_str()));
+            result = set && get ? Race(set, get, i, static_cast<int32_t>(a), static_cast<int32_t>(b), n, mask) : -998;
         } else if (cmd == "churn") {
             int i = 0, n = 0;
             in >> i >> n;

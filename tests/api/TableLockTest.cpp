@@ -2,12 +2,14 @@
 // it): a program that loads the library, lists, opens or closes the receivers or unloads the
 // library waits for it no longer than the bound, fails clearly, and its debug output names the
 // lock and the process holding it. What it holds itself is let go all the same, and the table is
-// whole again once the lock is free.
+// whole again once the lock is free. The same for the mark of another program's probe of the
+// receivers, which an open waits for.
 
 #include "api/RadioLibrary.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/NamedMutex.h"
 #include "tests/api/ApiFixture.h"
+#include "tests/api/PeerProcess.h"
 #include "tests/platform/sys/SaveTargets.h"
 
 #include <csignal>
@@ -19,15 +21,15 @@
 namespace lxq::api::testing {
 namespace {
 
-// Another process that takes the table's lock and keeps it until killed.
+// Another process that takes the table's lock (or another named mutex) and keeps it until killed.
 class Holder {
 public:
-    Holder() {
+    explicit Holder(const char* name = kExclusionMutexName) {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
-            auto* held = new plat::sys::NamedMutex(kExclusionMutexName);  // kept to the end
+            auto* held = new plat::sys::NamedMutex(name);  // kept to the end
             held->Lock();
             (void)!::write(ready[1], "h", 1);
             for (;;) ::pause();
@@ -174,6 +176,114 @@ TEST_F(TableLock, AnUnloadWhileAnotherProgramHoldsItEndsWithinTheBoundAndLetsGoO
     const std::string said = debug.Take();
     EXPECT_NE(said.find("is held by process " + std::to_string(holder.Pid())), std::string::npos) << said;
     EXPECT_NE(said.find("this program's receivers are closed"), std::string::npos) << said;
+}
+
+// An unload that found the lock taken leaves this program's slots marked in the table, which
+// another program (here the peer, which keeps the table) sees held for as long as this program
+// runs. Loaded again in this program, the library takes them back: the receiver opens with its
+// device, never as a slot without one.
+TEST_F(TableLock, ALibraryLoadedAgainAfterAnUnloadThatFoundTheTableHeldTakesItsSlotsBack) {
+    Load();
+    const auto device = provider->devices.at("/dev/lxq745/0");
+    Peer peer;
+    ASSERT_EQ(peer.Ask("open -"), 2); // its own demonstration receiver keeps the table alive
+    ASSERT_EQ(Lib().OpenRadioDevice(1), 1);
+    ASSERT_EQ(Lib().Open(nullptr), 3);
+    {
+        const Holder holder;
+        api.reset();
+    }
+    EXPECT_EQ(peer.Ask("opendev 1"), 0) << "still marked for this program";
+    EXPECT_EQ(peer.Ask("open -"), 4);
+
+    auto devices = std::make_unique<FakeProvider>();
+    devices->devices["/dev/lxq745/0"] = device;
+    devices->order = {"/dev/lxq745/0"};
+    RadioLibrary::Options options;
+    options.devices = std::move(devices);
+    options.configPath = dir.File("LXQ745.INI");
+    api = std::make_unique<ReceiverApi>(std::move(options));
+    EXPECT_FALSE(Lib().InitialisedTable());
+    ASSERT_EQ(Lib().OpenRadioDevice(1), 1);
+    ASSERT_NE(Lib().Lookup(1), nullptr);
+    EXPECT_TRUE(Lib().Local(1).link);
+    EXPECT_EQ(Ctl().SetFrequency(1, 7'000'000), 1);
+    EXPECT_EQ(Lib().Open(nullptr), 3) << "the demonstration receiver it held is free again";
+    EXPECT_EQ(Read(Lib().Table().ownerProcess[1]), static_cast<std::uint32_t>(peer.Pid()));
+    EXPECT_EQ(Read(Lib().Table().ownerProcess[3]), static_cast<std::uint32_t>(peer.Pid()));
+}
+
+// The load that builds the table marks its probe of the receivers; a mark kept by a stopped
+// program holds it up no longer than the bound, named, and the receivers are probed all the same.
+TEST_F(TableLock, ALoadThatBuildsTheTableWhileAnotherProgramKeepsTheProbeMarkProbesAfterTheBound) {
+    const Holder holder(kProbeMutexName);
+    const auto started = clock.NowMs();
+    Load();
+    EXPECT_TRUE(Lib().InitialisedTable());
+    EXPECT_GE(clock.NowMs() - started, plat::sys::kLockWaitBound.count());
+    EXPECT_LT(clock.NowMs() - started, 2 * plat::sys::kLockWaitBound.count());
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(std::string(kProbeMutexName) + ".lock is held by process " + std::to_string(holder.Pid())),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Lib().ListRadios(nullptr, 0, 42), 1);
+    EXPECT_EQ(Lib().Open("SN000001"), 1);
+}
+
+// A program whose load probes the receivers holds their slots and the probe's mark; one that was
+// stopped there (or waits on a receiver that never answers) holds both for good. An open that
+// finds the receiver held, or not yet in the table, waits for the probe no longer than its bound,
+// names the mark's holder and fails; once that program is gone the receiver opens.
+struct ProbeWaitCall {
+    const char* name;
+    bool inTable; // the receiver asked for is in the table
+    std::function<std::int32_t(RadioLibrary&)> open;
+};
+
+const ProbeWaitCall kProbeWaitCalls[] = {
+    {"open by serial", true, [](RadioLibrary& lib) { return lib.Open("SN000001"); }},
+    {"open by a serial the probe has not read yet", false, [](RadioLibrary& lib) { return lib.Open("SN000002"); }},
+    {"open", true, [](RadioLibrary& lib) { return lib.OpenRadioDevice(1); }},
+    {"open any", true, [](RadioLibrary& lib) { return lib.OpenRadioDevice(0); }},
+};
+
+TEST_F(TableLock, AnOpenWaitsForAProbeThatNeverEndsNoLongerThanTheBoundAndNamesItsHolder) {
+    Load();
+    const auto bound = RadioLibrary::ProbeWaitBound().count();
+    for (const ProbeWaitCall& row : kProbeWaitCalls) {
+        SCOPED_TRACE(row.name);
+        debug.Take();
+        {
+            const Holder holder(kProbeMutexName);
+            {
+                // What its probe holds besides the mark: the receiver's slot.
+                auto lock = Lib().LockTable();
+                ASSERT_TRUE(lock.owns_lock());
+                Lib().Table().openCount[0] = 1;
+                Lib().Table().ownerProcess[0] = static_cast<std::uint32_t>(holder.Pid());
+            }
+            const auto started = clock.NowMs();
+            EXPECT_EQ(row.open(Lib()), 0);
+            EXPECT_GE(clock.NowMs() - started, bound);
+            EXPECT_LT(clock.NowMs() - started, bound + plat::sys::kLockWaitBound.count());
+            const std::string said = debug.Take();
+            EXPECT_NE(said.find(std::string(kProbeMutexName) + ".lock is held by process " + std::to_string(holder.Pid())),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("another program's probe of the receivers did not end within " + std::to_string(bound) + " ms"),
+                      std::string::npos)
+                << said;
+        }
+        // That program gone, its slot is free again: the receiver opens at once, and a serial
+        // that is not in the table is refused without waiting.
+        const auto started = clock.NowMs();
+        const std::int32_t opened = row.open(Lib());
+        EXPECT_EQ(clock.NowMs() - started, 0);
+        EXPECT_EQ(opened, row.inTable ? 1 : 0);
+        if (opened != 0) {
+            EXPECT_EQ(Lib().CloseRadioDevice(opened), 1);
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@ namespace {
 struct RowValues {
     std::uint32_t bit;
     std::int64_t a, b;
+    // The bits of the get export's answer that carry the value.
+    std::uint32_t answerMask = 0xFFFF'FFFF;
 };
 const RowValues kRowValues[] = {
     {kPowerSetting, 0, 1},
@@ -34,7 +36,7 @@ const RowValues kRowValues[] = {
     {kSecondIfSetting, 12'000, 455'000},
     {kPllSpeedSetting, 0, 1},
     {kIf1ManGainSetting, 0x11, 0x22},
-    {kFilterValueSetting, 0x20, 0x40},
+    {kFilterValueSetting, 0x20, 0x40, 0xFF}, // a selection word whose low byte is the value
     {kCodecGainSetting, 0x11, 0x22},
 };
 const RowValues* ValuesOf(const SettingRow& row) {
@@ -150,22 +152,60 @@ TEST_F(WholeAnswers, TheEepromImageAndTheDevicePathAreCopiedWhole) {
     EXPECT_EQ(s.strays, 0) << "of " << s.reads << " answers";
 }
 
-// Another program changes and reads its own receiver in the same shared table meanwhile: its
-// answers are whole too, and it never disturbs this process's slot.
+// Another program sets and reads every row of its own receiver in the same shared table while
+// this one tunes its own with the block scan beside it: that program's answers are whole too (each
+// row judged by its own set and get exports, the frequency by the tuning exports), and it never
+// disturbs this process's slot. A row without a get export (the cache of one the receiver cannot
+// answer) has no answer for any program to read.
 TEST_F(WholeAnswers, ASecondProgramOnTheSameTableAnswersWholeValuesToo) {
+    constexpr int kPeerSets = 1'000;
     Peer peer;
     const long long peerIndex = peer.Ask("open -");
     ASSERT_GT(peerIndex, 1);
-    std::atomic<long long> peerStrays{-1};
-    std::thread other([&] { peerStrays = peer.Ask("churn " + std::to_string(peerIndex) + " 20000"); });
-    const Strays s = Race([&](int k) { Ctl().SetFrequency(index, k % 2 ? 14'000'000 : 7'000'000); },
-                          [&] {
-                              const std::uint64_t hz = Ctl().GetFrequency(index);
-                              return hz == 7'000'000u || hz == 14'000'000u;
-                          });
+    const std::string on = " " + std::to_string(peerIndex) + " ";
+    struct PeerRow {
+        const char* name;
+        long long strays = -1;
+    };
+    std::vector<PeerRow> peerRows;
+    std::atomic<bool> peerDone{false};
+    std::thread other([&] {
+        for (const SettingRow& row : kSettingRows) {
+            const RowValues* values = ValuesOf(row);
+            if (!values || row.get == GetShape::kNone) continue;
+            PeerRow judged{row.name};
+            if (row.set == SetShape::kTuning) {
+                judged.strays = peer.Ask("churn" + on + std::to_string(kPeerSets));
+            } else {
+                // The get export beside each set export: SetX and GetX.
+                const std::string name = row.name;
+                const std::string get = "Get" + name.substr(name.rfind("Set", 0) == 0 ? 3 : 0);
+                judged.strays = peer.Ask("race " + name + " " + get + on + std::to_string(values->a) + " " +
+                                         std::to_string(values->b) + " " + std::to_string(kPeerSets) + " " +
+                                         std::to_string(values->answerMask));
+            }
+            peerRows.push_back(judged);
+        }
+        peerDone = true;
+    });
+    Strays s;
+    do {
+        const Strays round = Race([&](int k) { Ctl().SetFrequency(index, k % 2 ? 14'000'000 : 7'000'000); },
+                                  [&] {
+                                      const std::uint64_t hz = Ctl().GetFrequency(index);
+                                      return hz == 7'000'000u || hz == 14'000'000u;
+                                  });
+        s.reads += round.reads;
+        s.strays += round.strays;
+    } while (!peerDone.load());
     other.join();
     EXPECT_EQ(s.strays, 0) << "of " << s.reads << " answers";
-    EXPECT_EQ(peerStrays.load(), 0) << "the second program's stray answers";
+    std::size_t answered = 0;
+    for (const SettingRow& row : kSettingRows) answered += row.get != GetShape::kNone && ValuesOf(row) ? 1 : 0;
+    EXPECT_EQ(peerRows.size(), answered);
+    for (const PeerRow& row : peerRows) {
+        EXPECT_EQ(row.strays, 0) << row.name << ": the second program's stray answers (-997: refused, -998: no such export)";
+    }
 }
 
 } // namespace

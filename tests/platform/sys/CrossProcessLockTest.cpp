@@ -95,6 +95,11 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHol
     EXPECT_GE(clock.NowMs() - started, kLockWaitBound.count());
     std::string said = debug.Take();
     EXPECT_NE(said.find(".Exclusion.lock is held by " + holder), std::string::npos) << said;
+    const auto tried = clock.NowMs();
+    EXPECT_FALSE(mine.TryLockWithin(kLockWaitBound)) << "the same wait made of tries";
+    EXPECT_GE(clock.NowMs() - tried, kLockWaitBound.count());
+    said = debug.Take();
+    EXPECT_NE(said.find(".Exclusion.lock is held by " + holder), std::string::npos) << said;
 
     FileUpdateLock update(file);
     update.Lock();  // returns, without the lock
@@ -104,6 +109,8 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHol
     update.Unlock();
 
     child.Kill();
+    EXPECT_TRUE(mine.TryLockWithin(kLockWaitBound)) << "free again";
+    mine.Unlock();
     EXPECT_TRUE(mine.LockWithin(kLockWaitBound)) << "free again";
     mine.RemoveName();
     mine.Unlock();
