@@ -97,39 +97,80 @@ protected:
     Folder folder_;
 };
 
+// The two programs of one file: started once, then set off together for each run (both wait on
+// one pipe, and the two bytes that start them are written at once). Forking a sanitized test
+// process costs a tenth of a second, so they are not started anew for every run.
+class TwoPrograms {
+public:
+    explicit TwoPrograms(const SharedFile& file) {
+        if (pipe(go_) != 0) return;
+        for (int who = 0; who < 2; ++who) {
+            if (pipe(done_[who]) != 0) return;
+            const pid_t child = fork();
+            if (child == 0) Serve(file, who);
+            pids_.push_back(child);
+            close(done_[who][1]);
+        }
+        close(go_[0]);
+    }
+    ~TwoPrograms() {
+        close(go_[1]);  // each program ends when the pipe closes
+        for (const pid_t child : pids_) {
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        for (auto& done : done_) close(done[0]);
+    }
+    TwoPrograms(const TwoPrograms&) = delete;
+    TwoPrograms& operator=(const TwoPrograms&) = delete;
+
+    // One run: how many of the two programs' updates said they failed; -1 when a program is gone.
+    int Run() {
+        if (write(go_[1], "gg", 2) != 2) return -1;
+        int failed = 0;
+        for (auto& done : done_) {
+            char n;
+            if (read(done[0], &n, 1) != 1) return -1;
+            failed += n;
+        }
+        return failed;
+    }
+
+    static constexpr int kUpdates = 4;
+
+private:
+    [[noreturn]] void Serve(const SharedFile& file, int who) {
+        // Each its own namespace, as two installations or two test runs have.
+        setenv("LXQ745_NS", ("shared-files-" + std::to_string(getppid()) + "-" + std::to_string(who)).c_str(), 1);
+        close(go_[1]);
+        close(done_[who][0]);
+        char c;
+        while (read(go_[0], &c, 1) == 1) {
+            char failed = 0;
+            for (int n = 0; n < kUpdates; ++n)
+                if (!file.update(kSerials[who], n)) ++failed;
+            if (write(done_[who][1], &failed, 1) != 1) _exit(3);
+        }
+        _exit(0);
+    }
+
+    int go_[2] = {-1, -1};
+    int done_[2][2] = {{-1, -1}, {-1, -1}};
+    std::vector<pid_t> pids_;
+};
+
 TEST_F(SharedFiles, ProgramsInDifferentNamespacesUpdatingOneFileAtOnceKeepEachOthersValues) {
-    constexpr int kRuns = 20, kUpdates = 4;
+    constexpr int kRuns = 20, kLast = TwoPrograms::kUpdates - 1;
     for (const SharedFile& file : kSharedFiles) {
         SCOPED_TRACE(file.what);
         int whole = 0;
-        for (int run = 0; run < kRuns; ++run) {
-            std::filesystem::remove(file.path());
-            int go[2];
-            ASSERT_EQ(pipe(go), 0);
-            std::vector<pid_t> programs;
-            for (int who = 0; who < 2; ++who) {
-                const pid_t child = fork();
-                if (child == 0) {
-                    // Each its own namespace, as two installations or two test runs have.
-                    setenv("LXQ745_NS", ("shared-files-" + std::to_string(getppid()) + "-" + std::to_string(who)).c_str(), 1);
-                    close(go[1]);
-                    char c;
-                    if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
-                    int failed = 0;
-                    for (int n = 0; n < kUpdates; ++n)
-                        if (!file.update(kSerials[who], n)) ++failed;
-                    _exit(failed);
-                }
-                programs.push_back(child);
+        {
+            TwoPrograms programs(file);
+            for (int run = 0; run < kRuns; ++run) {
+                std::filesystem::remove(file.path());
+                ASSERT_EQ(programs.Run(), 0) << "an update said it failed";
+                if (file.value(kSerials[0]) == kLast && file.value(kSerials[1]) == kLast) ++whole;
             }
-            close(go[0]);
-            close(go[1]);
-            for (const pid_t child : programs) {
-                int status = 0;
-                ASSERT_EQ(waitpid(child, &status, 0), child);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an update said it failed";
-            }
-            if (file.value(kSerials[0]) == kUpdates - 1 && file.value(kSerials[1]) == kUpdates - 1) ++whole;
         }
         EXPECT_EQ(whole, kRuns) << "runs that kept both programs' last values";
         const std::string lock = file.path() + ".lock";
