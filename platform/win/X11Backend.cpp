@@ -326,6 +326,12 @@ bool ManagerSupports(X11Backend::Impl& x, Atom feature) {
     return x.managerSupports.count(feature) != 0;
 }
 
+// Whether any window manager runs, EWMH or not: it alone may redirect the root's children.
+bool ManagerRedirects(X11Backend::Impl& x) {
+    XWindowAttributes root{};
+    return XGetWindowAttributes(x.display, x.root, &root) && (root.all_event_masks & SubstructureRedirectMask);
+}
+
 // The window that holds ours among the root's children: the manager's frame, or ours itself.
 ::Window RootLevelOf(X11Backend::Impl& x, ::Window w) {
     for (int depth = 0; depth < 16; ++depth) {
@@ -392,6 +398,7 @@ std::vector<std::uint32_t> StackingTopFirst() {
 // only are put back below the frames of ours that the manager has restacked since.
 void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bool followingOnly = false) {
     const bool throughManager = ManagerSupports(x, x.netRestackWindow);
+    const bool managerRuns = ManagerRedirects(x);
     ::Window managedAbove = 0;  // the nearest managed window of ours above, while going down
     ::Window rootLevelAbove = 0; // the root's child holding the window of ours just above
     for (std::uint32_t h : topFirst) {
@@ -420,7 +427,11 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
         }
         if (managed) managedAbove = xw;
-        rootLevelAbove = rootLevel;
+        // A window just mapped that the manager has yet to put in its frame leaves the root's
+        // children at any moment: the server would refuse it as a sibling (BadMatch). The ones
+        // below go against the window above it meanwhile; once the frame shows, its restacking
+        // brings them back below it.
+        if (!managed || !managerRuns || rootLevel != xw) rootLevelAbove = rootLevel;
     }
 }
 
