@@ -218,7 +218,8 @@ void ChooseFromMenu(Desktop& d, Window panel, const std::array<const char*, 3>& 
     if (d.TheManager().ewmh) {
         d.User().Activate(panel);
         ASSERT_TRUE(Eventually([&] {
-            const auto active = d.User().Property(DefaultRootWindow(d.User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            const Window root = DefaultRootWindow(d.User().display());
+            const auto active = d.User().Property(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
             return !active.empty() && active[0] == panel;
         })) << "the panel is active";
     }
@@ -250,7 +251,8 @@ void EachMenuWindowOpensAboveThePanel(Desktop& d) {
             ChooseFromMenu(d, panel, w.path);
             if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
             Window shown = 0;
-            ASSERT_TRUE(Eventually([&] { return (shown = d.User().FindShown(w.title)) != 0; }, std::chrono::seconds(60)))
+            ASSERT_TRUE(
+                Eventually([&] { return (shown = d.User().FindShown(w.title)) != 0; }, std::chrono::seconds(60)))
                 << "the window opens; debug output:\n" << d.DebugOutput();
             EXPECT_EQ(d.User().TransientFor(shown), panel) << "owned by the panel, and the manager told so";
             EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(shown, panel); })) << "above the panel";
