@@ -62,6 +62,7 @@ struct X11Backend::Impl {
     std::set<Atom> managerSupports;
     Hcursor shownCursor = 0;
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
+    std::atomic<bool> applyingWmState{false};   // a minimise the manager made, not to be asked of it again
     std::atomic<bool> lost{false};               // the connection is gone: no more X calls
 };
 
@@ -457,7 +458,9 @@ void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
 }
 
 // The manager iconified one of ours (its minimise button) or gave it back: the window system's
-// minimise and restore, as the window's own system menu would ask for them.
+// minimise and restore, as the window's own system menu would ask for them. Sent, not posted: the
+// state is compared with the window's at the moment it is applied, and the back end knows the
+// minimise came from the manager.
 void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     std::vector<unsigned long> state;
     {
@@ -466,7 +469,10 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
-    if (iconic != IsIconic(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+    if (iconic == IsIconic(hwnd)) return;
+    x.applyingWmState = true;
+    SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+    x.applyingWmState = false;
 }
 
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
@@ -794,7 +800,9 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         }
     } else if (style & WS_MINIMIZE) {
         impl_->mapped.erase(topLevel);
-        if (impl_->iconic.insert(topLevel).second) XIconifyWindow(d, xw, impl_->screen);
+        // Asked of the manager only when the program minimises: a request to minimise what the
+        // manager minimised itself could arrive after the user restored it and minimise it again.
+        if (impl_->iconic.insert(topLevel).second && !impl_->applyingWmState) XIconifyWindow(d, xw, impl_->screen);
     } else {
         impl_->iconic.erase(topLevel);
         if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);

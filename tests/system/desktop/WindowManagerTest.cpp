@@ -380,6 +380,7 @@ const Scenario kScenarios[] = {
      [](Desktop& d) {
          d.StartPanel();
          const Window panel = d.PanelShows();
+         d.PanelStarted(); // its start ends by showing it: a minimise before that is undone
          d.User().Iconify(panel);
          EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == IconicState && !d.User().Viewable(panel); }))
              << "minimised";
