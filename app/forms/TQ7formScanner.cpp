@@ -18,6 +18,7 @@
 #include "app/forms/MemoryOrdering.h"
 #include "app/forms/RangeList.h"
 #include "app/forms/TDebugForm.h"
+#include "app/forms/MenuWindows.h"
 #include "app/forms/TAutostepForm.h"
 #include "app/forms/TExclusionsForm.h"
 #include "app/forms/TGroupForm.h"
@@ -90,7 +91,7 @@ void TQ7form::BuildScanner() {
     stSpeedButton23->OnClick = [this](TObject* s) { stSpeedButton23Click(s); };
 
     Scanning1 = new TMenuItem(this);
-    Scanning1->SetCaption("&Scanning");
+    Scanning1->SetCaption(MenuItemCaption(MenuWindowId::ScanSettings));
     Scanning1->OnClick = [this](TObject* s) { Scanning1Click(s); };
 
     RangesForm = new TRangesForm(this, Q7->Q7Facilities());

@@ -8,6 +8,7 @@
 #include "app/controls/TstKnob.h"
 #include "app/controls/TstPanel.h"
 #include "app/controls/TstSpeedButton.h"
+#include "app/forms/MenuWindows.h"
 #include "app/forms/TAutostepForm.h"
 #include "app/forms/TQ7form.h"
 #include "app/receiver/TmyQ745.h"
@@ -59,18 +60,21 @@ void TQ7form::BuildMainMenu() {
     MainMenu1 = new TMainMenu(this);
     TMenuItem& bar = MainMenu1->Items();
     const auto line = [this](TMenuItem& parent) { Item(this, parent, "-"); };
+    using W = MenuWindowId; // the items that open a window take their captions from that table
 
-    File1 = Item(this, bar, "&File");
-    Memoryfile1 = Item(this, *File1, "&Memory file");
+    File1 = Item(this, bar, kFileMenu);
+    Memoryfile1 = Item(this, *File1, kMemoryFileMenu);
     New1 = Item(this, *Memoryfile1, "&New", [this](TObject* s) { New1Click(s); });
-    Open1 = Item(this, *Memoryfile1, "&Open", [this](TObject* s) { Open1Click(s); });
+    Open1 = Item(this, *Memoryfile1, MenuItemCaption(W::OpenMemoryFile), [this](TObject* s) { Open1Click(s); });
     Save1 = Item(this, *Memoryfile1, "&Save", [this](TObject* s) { Save1Click(s); });
-    Saveas1 = Item(this, *Memoryfile1, "S&ave as", [this](TObject* s) { Saveas1Click(s); });
+    Saveas1 = Item(this, *Memoryfile1, MenuItemCaption(W::SaveMemoryFileAs), [this](TObject* s) { Saveas1Click(s); });
     line(*Memoryfile1);
     Clear1 = Item(this, *Memoryfile1, "&Clear", [this](TObject* s) { Clear1Click(s); });
     line(*Memoryfile1);
-    ImportfromCSV1 = Item(this, *Memoryfile1, "&Import from CSV", [this](TObject* s) { ImportfromCSV1Click(s); });
-    ExporttoCSV1 = Item(this, *Memoryfile1, "&Export to CSV", [this](TObject* s) { ExporttoCSV1Click(s); });
+    ImportfromCSV1 = Item(this, *Memoryfile1, MenuItemCaption(W::ImportCsv),
+                          [this](TObject* s) { ImportfromCSV1Click(s); });
+    ExporttoCSV1 = Item(this, *Memoryfile1, MenuItemCaption(W::ExportCsv),
+                        [this](TObject* s) { ExporttoCSV1Click(s); });
     Calibrationfile1 = Item(this, *File1, "&Calibration file", [this](TObject* s) { Calibrationfile1Click(s); });
     Calibrationfile1->SetVisible(false);                        // "/c" shows it
     Calibrationfile1->SetEnabled(false);
@@ -78,16 +82,19 @@ void TQ7form::BuildMainMenu() {
     Exit1 = Item(this, *File1, "E&xit", [this](TObject* s) { Exit1Click(s); });
     Exit1->SetShortCut(scAlt | 'X');
 
-    Options1 = Item(this, bar, "&Options");
+    Options1 = Item(this, bar, kOptionsMenu);
     Options1->Add(Scanning1); // the scanner's "&Scanning"
-    Autostepping1 = Item(this, *Options1, "&Autostepping", [this](TObject* s) { stSpeedButton11Click(s); });
-    Displayoffset1 = Item(this, *Options1, "&Display offset", [this](TObject* s) { Displayoffset1Click(s); });
-    FrontpanelLED1 = Item(this, *Options1, "&Front panel LED", [this](TObject* s) { FrontpanelLED1Click(s); });
+    Autostepping1 = Item(this, *Options1, MenuItemCaption(W::Autostepping),
+                         [this](TObject* s) { stSpeedButton11Click(s); });
+    Displayoffset1 = Item(this, *Options1, MenuItemCaption(W::DisplayOffset),
+                          [this](TObject* s) { Displayoffset1Click(s); });
+    FrontpanelLED1 = Item(this, *Options1, MenuItemCaption(W::FrontPanelLed),
+                          [this](TObject* s) { FrontpanelLED1Click(s); });
     FrontpanelLED1->SetVisible(false); // only receivers on USB or a serial line have the LED
     line(*Options1);
     Stayontop1 = Item(this, *Options1, "Stay on &top", [this](TObject* s) { Stayontop1Click(s); });
 
-    Debug1 = Item(this, bar, "&Service", [this](TObject* s) { Debug1Click(s); });
+    Debug1 = Item(this, bar, MenuItemCaption(W::Service), [this](TObject* s) { Debug1Click(s); });
     Debug1->SetShortCut(scShift | win::VK_F5);
     Debug1->SetVisible(false); // "/d" shows it
     Debug1->SetEnabled(false);
@@ -101,9 +108,9 @@ void TQ7form::BuildMainMenu() {
         (*pluginMenus[i])->SetVisible(false);
     }
 
-    Help1 = Item(this, bar, "&Help");
+    Help1 = Item(this, bar, kHelpMenu);
     Help2 = Item(this, *Help1, "&Help", [this](TObject* s) { Help2Click(s); });
-    About1 = Item(this, *Help1, "&About", [this](TObject* s) { About1Click(s); });
+    About1 = Item(this, *Help1, MenuItemCaption(W::About), [this](TObject* s) { About1Click(s); });
 
     // The bar takes its room above the client area, which keeps its size.
     const int clientHeight = ClientHeight();

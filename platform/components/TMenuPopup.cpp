@@ -1,6 +1,7 @@
 #include "platform/components/TMenuPopup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "platform/components/Frames.h"
@@ -160,9 +161,27 @@ void TMenuPopup::KeyDown(std::uint16_t& key, TShiftState shift) {
     case vk::Left:
         if (parentPopup_) finished_ = true;
         break;
-    default: return;
+    default: {
+        // A letter chooses the item whose caption marks it with '&', as a click on it would.
+        const int row = RowOfMarkedLetter(key);
+        if (row < 0) return;
+        Choose(row);
+        break;
+    }
     }
     key = 0;
+}
+
+int TMenuPopup::RowOfMarkedLetter(std::uint16_t key) const {
+    if (key < 'A' || key > 'Z') return -1;
+    for (int i = 0; i < items_.Count(); ++i) {
+        const TMenuItem* item = items_.Items(i);
+        const std::string& c = item->Caption();
+        const auto amp = c.find('&');
+        if (!item->Visible() || !item->Enabled() || amp == std::string::npos || amp + 1 >= c.size()) continue;
+        if (std::toupper(static_cast<unsigned char>(c[amp + 1])) == key) return i;
+    }
+    return -1;
 }
 
 void TMenuPopup::WndProc(TMessage& m) {

@@ -1,7 +1,8 @@
 #pragma once
 // The drop-down list of a menu's items: a pop-up window under the menu bar that tracks the mouse
-// and the arrow keys in a loop of its own until an item is chosen or the menu is left (Escape, a
-// click elsewhere). An item with items of its own opens the next level beside it.
+// and the keys (the arrows, an item's marked letter) in a loop of its own until an item is chosen
+// or the menu is left (Escape, a click elsewhere). An item with items of its own opens the next
+// level beside it.
 
 #include "platform/components/TCustomControl.h"
 #include "platform/components/TMenuItem.h"
@@ -38,6 +39,8 @@ protected:
 private:
     int RowAt(TPoint p) const;
     void Move(int step);
+    // The row of the item whose caption marks this letter key ('A'..'Z'); -1 when none does.
+    int RowOfMarkedLetter(std::uint16_t key) const;
     TSize MeasureSize() const;
 
     TMenuItem& items_;

@@ -62,6 +62,7 @@ struct X11Backend::Impl {
     std::set<Atom> managerSupports;
     Hcursor shownCursor = 0;
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
+    std::atomic<bool> applyingWmState{false};   // a minimise the manager made, not to be asked of it again
     std::atomic<bool> lost{false};               // the connection is gone: no more X calls
 };
 
@@ -326,6 +327,12 @@ bool ManagerSupports(X11Backend::Impl& x, Atom feature) {
     return x.managerSupports.count(feature) != 0;
 }
 
+// Whether any window manager runs, EWMH or not: it alone may redirect the root's children.
+bool ManagerRedirects(X11Backend::Impl& x) {
+    XWindowAttributes root{};
+    return XGetWindowAttributes(x.display, x.root, &root) && (root.all_event_masks & SubstructureRedirectMask);
+}
+
 // The window that holds ours among the root's children: the manager's frame, or ours itself.
 ::Window RootLevelOf(X11Backend::Impl& x, ::Window w) {
     for (int depth = 0; depth < 16; ++depth) {
@@ -392,6 +399,7 @@ std::vector<std::uint32_t> StackingTopFirst() {
 // only are put back below the frames of ours that the manager has restacked since.
 void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bool followingOnly = false) {
     const bool throughManager = ManagerSupports(x, x.netRestackWindow);
+    const bool managerRuns = ManagerRedirects(x);
     ::Window managedAbove = 0;  // the nearest managed window of ours above, while going down
     ::Window rootLevelAbove = 0; // the root's child holding the window of ours just above
     for (std::uint32_t h : topFirst) {
@@ -420,7 +428,11 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
         }
         if (managed) managedAbove = xw;
-        rootLevelAbove = rootLevel;
+        // A window just mapped that the manager has yet to put in its frame leaves the root's
+        // children at any moment: the server would refuse it as a sibling (BadMatch). The ones
+        // below go against the window above it meanwhile; once the frame shows, its restacking
+        // brings them back below it.
+        if (!managed || !managerRuns || rootLevel != xw) rootLevelAbove = rootLevel;
     }
 }
 
@@ -446,7 +458,9 @@ void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
 }
 
 // The manager iconified one of ours (its minimise button) or gave it back: the window system's
-// minimise and restore, as the window's own system menu would ask for them.
+// minimise and restore, as the window's own system menu would ask for them. Sent, not posted: the
+// state is compared with the window's at the moment it is applied, and the back end knows the
+// minimise came from the manager.
 void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     std::vector<unsigned long> state;
     {
@@ -455,7 +469,10 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
-    if (iconic != IsIconic(hwnd)) PostMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+    if (iconic == IsIconic(hwnd)) return;
+    x.applyingWmState = true;
+    SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+    x.applyingWmState = false;
 }
 
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
@@ -783,7 +800,9 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         }
     } else if (style & WS_MINIMIZE) {
         impl_->mapped.erase(topLevel);
-        if (impl_->iconic.insert(topLevel).second) XIconifyWindow(d, xw, impl_->screen);
+        // Asked of the manager only when the program minimises: a request to minimise what the
+        // manager minimised itself could arrive after the user restored it and minimise it again.
+        if (impl_->iconic.insert(topLevel).second && !impl_->applyingWmState) XIconifyWindow(d, xw, impl_->screen);
     } else {
         impl_->iconic.erase(topLevel);
         if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);

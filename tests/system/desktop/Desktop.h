@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -130,6 +132,33 @@ public:
         XSync(display_, False);
         return FindBelow(root_, title);
     }
+    // A window of this title that shows (0: none): another of the same title may be hidden.
+    Window FindShown(const std::string& title) {
+        XSync(display_, False);
+        return FindBelow(root_, title, true);
+    }
+    // How many windows without a frame show among the root's children: menus, hints, splashes.
+    int ShownUnframed() {
+        XSync(display_, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        int shown = 0;
+        if (XQueryTree(display_, root_, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes at{};
+                if (XGetWindowAttributes(display_, children[i], &at) && at.map_state == IsViewable &&
+                    at.override_redirect)
+                    ++shown;
+            }
+        }
+        if (children) XFree(children);
+        return shown;
+    }
+    // The window a window is transient for (ICCCM's WM_TRANSIENT_FOR; 0: none).
+    Window TransientFor(Window w) {
+        Window owner = 0;
+        return XGetTransientForHint(display_, w, &owner) ? owner : 0;
+    }
     bool Viewable(Window w) {
         XWindowAttributes at{};
         return w && XGetWindowAttributes(display_, w, &at) && at.map_state == IsViewable;
@@ -160,12 +189,15 @@ public:
         if (children) XFree(children);
         return order;
     }
-    // Whether `upper` lies above `lower` in the manager's stacking (both there).
+    // Whether `upper` lies above `lower` in the manager's stacking (both there); a window no
+    // manager handles (one without a frame) is in no manager's list: then on the screen itself.
     bool StackedAbove(Window upper, Window lower) {
         std::vector<Window> order = Stacking();
         if (!EwmhManagerRuns()) {
             upper = RootLevel(upper);
             lower = RootLevel(lower);
+        } else if (!Managed(upper) || !Managed(lower)) {
+            return OnScreenAbove(upper, lower);
         }
         const auto u = std::find(order.begin(), order.end(), upper);
         const auto l = std::find(order.begin(), order.end(), lower);
@@ -178,9 +210,10 @@ public:
 
     // --- a user's requests, as a task bar or a pager sends them (source 2) ---
     void Activate(Window w) { ToManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
-    // The close button: through an EWMH manager, else the protocol message a manager sends.
+    // The close button: through an EWMH manager, else (no such manager, or a window without a
+    // frame, whose own button a user clicks) the protocol message a manager sends.
     void Close(Window w) {
-        if (EwmhManagerRuns()) {
+        if (EwmhManagerRuns() && Managed(w)) {
             ToManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0});
             return;
         }
@@ -224,6 +257,28 @@ public:
         XSync(display_, False);
         return true;
     }
+    // The pointer moved to a point of the screen, through XTEST (false: no XTEST library).
+    bool MovePointer(int x, int y) {
+        if (!xtest_.Loaded()) return false;
+        xtest_.motion(display_, -1, x, y, 0);
+        XSync(display_, False);
+        return true;
+    }
+    // A key typed through XTEST, as a keyboard types it, with the modifier keys held meanwhile
+    // (false: no XTEST library, or no key of the keyboard makes a symbol).
+    bool Type(KeySym key, std::initializer_list<KeySym> held = {}) {
+        if (!xtest_.Loaded()) return false;
+        std::vector<KeyCode> down;
+        for (KeySym modifier : held) down.push_back(XKeysymToKeycode(display_, modifier));
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        if (code == 0 || std::count(down.begin(), down.end(), KeyCode{0}) != 0) return false;
+        for (KeyCode c : down) xtest_.key(display_, c, True, 0);
+        xtest_.key(display_, code, True, 0);
+        xtest_.key(display_, code, False, 0);
+        for (auto c = down.rbegin(); c != down.rend(); ++c) xtest_.key(display_, *c, False, 0);
+        XSync(display_, False);
+        return true;
+    }
     // Where a window's top left corner lies on the screen.
     bool Origin(Window w, int& x, int& y) {
         Window child = 0;
@@ -256,14 +311,14 @@ public:
     }
 
 private:
-    Window FindBelow(Window w, const std::string& title) {
+    Window FindBelow(Window w, const std::string& title, bool shownOnly = false) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display_, w, &root, &parent, &children, &count)) return 0;
         Window found = 0;
         for (unsigned i = 0; i < count && !found; ++i) {
-            if (Title(children[i]) == title) found = children[i];
-            else found = FindBelow(children[i], title);
+            if (Title(children[i]) == title && (!shownOnly || Viewable(children[i]))) found = children[i];
+            else found = FindBelow(children[i], title, shownOnly);
         }
         if (children) XFree(children);
         return found;
@@ -279,8 +334,22 @@ private:
         XFlush(display_);
     }
 
+    // The XTEST calls, from the library that comes with the X server (its headers may be missing).
+    struct XTest {
+        XTest() {
+            static void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+            if (!library) return;
+            motion = reinterpret_cast<decltype(motion)>(dlsym(library, "XTestFakeMotionEvent"));
+            key = reinterpret_cast<decltype(key)>(dlsym(library, "XTestFakeKeyEvent"));
+        }
+        bool Loaded() const { return motion && key; }
+        int (*motion)(Display*, int, int, int, unsigned long) = nullptr;
+        int (*key)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    };
+
     Display* display_ = nullptr;
     Window root_ = 0;
+    XTest xtest_;
 };
 
 } // namespace lxq::desktoptest

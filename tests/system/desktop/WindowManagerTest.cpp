@@ -4,12 +4,16 @@
 // and what a user sees. One table of managers times scenarios; a manager missing from the machine
 // skips its rows.
 
+#include "app/forms/MenuWindows.h"
 #include "platform/audio/WavFile.h"
 #include "tests/system/SystemRig.h"
+#include "tests/system/service/SlopeRecord.h"
 
 // Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
 #include "tests/system/desktop/Desktop.h"
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,10 +85,11 @@ public:
     void SaveStayOnTop(bool on) {
         std::ofstream(SettingsFile()) << "[Application-SIMU0001]\nStayontop=" << (on ? 1 : 0) << "\n";
     }
-    void StartPanel() {
+    void StartPanel(const std::vector<std::string>& moreArgs = {}) {
         lxq_test::ChildSetup setup;
         // With /g the panel says in its debug output when its start is over.
         setup.args = {"lxq745", "/g"};
+        setup.args.insert(setup.args.end(), moreArgs.begin(), moreArgs.end());
         setup.output = false;
         setup.errors = true;
         setup.deathSignal = SIGKILL;
@@ -176,6 +181,91 @@ protected:
     std::optional<lxq_test::ChildProgram> panel_;
     std::string errors_;
 };
+
+// A user's keys for a path of menu captions: the letter each caption marks, from the bar down.
+std::vector<KeySym> MenuKeys(const std::array<const char*, 3>& path) {
+    std::vector<KeySym> keys;
+    for (const char* caption : path) {
+        if (!caption) break;
+        const char* amp = std::strchr(caption, '&');
+        if (!amp || !std::isalpha(static_cast<unsigned char>(amp[1]))) return {};
+        keys.push_back(XK_a + (std::tolower(static_cast<unsigned char>(amp[1])) - 'a'));
+    }
+    return keys;
+}
+
+// Chooses an item of the panel's menu from the keyboard as a user does: Alt with the bar's letter,
+// then each level's letter once its menu shows.
+void ChooseFromMenu(Desktop& d, Window panel, const std::array<const char*, 3>& path) {
+    const std::vector<KeySym> keys = MenuKeys(path);
+    ASSERT_FALSE(keys.empty()) << "each caption of the path marks a letter";
+    // The keys go to the panel: an EWMH manager gives it the focus when asked; twm, whose focus
+    // follows the pointer, and the bare server give it to the window under the pointer (the
+    // panel's empty lower left part).
+    int x = 0, y = 0;
+    ASSERT_TRUE(d.User().Origin(panel, x, y));
+    if (!d.User().MovePointer(x + 40, y + 430)) GTEST_SKIP() << "no XTEST library to type with";
+    // A key typed while the focus is still on its way to the panel is lost, as a user's would be:
+    // the menu not shown after a while, the user presses the keys again.
+    const auto typeUntilTheMenuShows = [&](KeySym key, bool withAlt) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const int menus = d.User().ShownUnframed();
+            if (withAlt ? !d.User().Type(key, {XK_Alt_L}) : !d.User().Type(key)) return false;
+            if (Eventually([&] { return d.User().ShownUnframed() > menus; }, std::chrono::seconds(5))) return true;
+        }
+        return false;
+    };
+    if (d.TheManager().ewmh) {
+        d.User().Activate(panel);
+        ASSERT_TRUE(Eventually([&] {
+            const Window root = DefaultRootWindow(d.User().display());
+            const auto active = d.User().Property(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            return !active.empty() && active[0] == panel;
+        })) << "the panel is active";
+    }
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+        ASSERT_TRUE(typeUntilTheMenuShows(keys[i], i == 0)) << "the menu opens";
+    ASSERT_TRUE(keys.size() == 1 ? d.User().Type(keys.back(), {XK_Alt_L}) : d.User().Type(keys.back()));
+}
+
+// Every window of the panel's own that its menu opens (the program's table of them), opened from
+// the keyboard as a user opens it, is owned by the panel and lies above it in the manager's
+// stacking (the X server's without one), then closes by its close button; with the panel on top
+// and, after "Stay on top" is chosen off, with the panel a normal window. One start of the panel.
+void EachMenuWindowOpensAboveThePanel(Desktop& d) {
+    d.SaveStayOnTop(true);
+    StoreSlopeKnobs();      // the demodulator of the service switch checks the receiver's slope record
+    d.StartPanel({"/d"}); // the "Service" menu
+    const Window panel = d.PanelShows();
+    d.PanelStarted();
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop ? "the panel on top" : "the panel not on top");
+        if (!onTop) {
+            // The panel takes the next keys once the click on the item is done.
+            ChooseFromMenu(d, panel, {lxq::kOptionsMenu, "Stay on &top", nullptr});
+            if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+        }
+        for (const lxq::MenuWindow& w : lxq::kMenuWindows) {
+            SCOPED_TRACE(std::string("the menu's ") + w.path[0] + (w.path[1] ? std::string(" > ") + w.path[1] : "") +
+                         (w.path[2] ? std::string(" > ") + w.path[2] : "") + ": \"" + w.title + "\"");
+            ChooseFromMenu(d, panel, w.path);
+            if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+            Window shown = 0;
+            ASSERT_TRUE(
+                Eventually([&] { return (shown = d.User().FindShown(w.title)) != 0; }, std::chrono::seconds(60)))
+                << "the window opens; debug output:\n" << d.DebugOutput();
+            EXPECT_EQ(d.User().TransientFor(shown), panel) << "owned by the panel, and the manager told so";
+            EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(shown, panel); })) << "above the panel";
+            d.User().Close(shown);
+            EXPECT_TRUE(Eventually([&] { return !d.User().Viewable(shown); }, std::chrono::seconds(60)))
+                << "the close button closes it";
+        }
+    }
+    EXPECT_TRUE(d.PanelRuns());
+    // Every request the panel made on the way was one the server took.
+    EXPECT_EQ(d.DebugOutput().find("X protocol error"), std::string::npos) << d.DebugOutput();
+    d.StopPanel();
+}
 
 const Scenario kScenarios[] = {
     {"StartsAndLivesWithTheDemodulatorPlaying", false, false,
@@ -290,6 +380,7 @@ const Scenario kScenarios[] = {
      [](Desktop& d) {
          d.StartPanel();
          const Window panel = d.PanelShows();
+         d.PanelStarted(); // its start ends by showing it: a minimise before that is undone
          d.User().Iconify(panel);
          EXPECT_TRUE(Eventually([&] { return d.User().WmState(panel) == IconicState && !d.User().Viewable(panel); }))
              << "minimised";
@@ -330,6 +421,7 @@ const Scenario kScenarios[] = {
          EXPECT_TRUE(d.User().Viewable(about));
          d.StopPanel();
      }},
+    {"EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt", false, false, EachMenuWindowOpensAboveThePanel},
     {"AProtocolErrorGoesToTheDebugOutputAndThePanelRunsOn", false, false,
      [](Desktop& d) {
          d.StartPanel();
