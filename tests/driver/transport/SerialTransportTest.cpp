@@ -26,8 +26,11 @@ namespace cmd = serialcmd;
 
 SerialTimings QuickTimings() {
     SerialTimings t;
-    t.query = 200 * plat::sys::kNsPerMs; // a silent receiver is noticed quickly
-    t.eepromDump = 400 * plat::sys::kNsPerMs;
+    // A silent receiver is noticed within a second, while a loaded machine running the tests under
+    // a sanitizer still gets every answer of one that speaks in time (a dump of the EEPROM that
+    // took over 400 ms there failed the open).
+    t.query = 1000 * plat::sys::kNsPerMs;
+    t.eepromDump = 2000 * plat::sys::kNsPerMs;
     t.dtrPulse = 0;
     return t;
 }
