@@ -359,6 +359,18 @@ void SendToManager(X11Backend::Impl& x, ::Window about, Atom message, long l0, l
     XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
 }
 
+// A manager that keeps the older layer hints besides EWMH's state pins the layer a window was
+// mapped with: the state's removal alone leaves a window mapped "above" above for good. Its own
+// message for the normal layer lets it go; a manager that does not list the hint never gets it.
+void LeaveLayerAbove(X11Backend::Impl& x, ::Window xw) {
+    constexpr long kNormalLayer = 4;
+    const Atom layer = XInternAtom(x.display, "_WIN_LAYER", False);
+    const auto protocols =
+        WindowProperty(x.display, x.root, XInternAtom(x.display, "_WIN_PROTOCOLS", False), XA_ATOM);
+    if (std::find(protocols.begin(), protocols.end(), layer) == protocols.end()) return;
+    SendToManager(x, xw, layer, kNormalLayer, CurrentTime, 0);
+}
+
 // "Stay on top": the state a manager keeps a window in, above the normal ones. Before the window
 // is mapped the property says it; while it is mapped under an EWMH manager only the manager may
 // change it. Without one the property is ours, and tells a manager that starts later.
@@ -368,6 +380,7 @@ void TellAbove(X11Backend::Impl& x, std::uint32_t handle, ::Window xw, bool abov
     x.above[handle] = above;
     if ((x.mapped.count(handle) || x.iconic.count(handle)) && ManagerSupports(x, x.netWmState)) {
         SendToManager(x, xw, x.netWmState, above ? 1 : 0, static_cast<long>(x.netWmStateAbove), 0, 1);
+        if (!above) LeaveLayerAbove(x, xw);
         return;
     }
     if (above) {

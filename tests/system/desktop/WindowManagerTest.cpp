@@ -244,6 +244,12 @@ void EachMenuWindowOpensAboveThePanel(Desktop& d) {
             // The panel takes the next keys once the click on the item is done.
             ChooseFromMenu(d, panel, {lxq::kOptionsMenu, "Stay on &top", nullptr});
             if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+            // Mapped on top, it is let go, under a manager that pins the layer a window was
+            // mapped with too.
+            if (d.TheManager().ewmh) {
+                EXPECT_TRUE(Eventually([&] { return !d.User().HasState(panel, "_NET_WM_STATE_ABOVE"); }))
+                    << "the manager keeps the panel on top no more";
+            }
         }
         for (const lxq::MenuWindow& w : lxq::kMenuWindows) {
             SCOPED_TRACE(std::string("the menu's ") + w.path[0] + (w.path[1] ? std::string(" > ") + w.path[1] : "") +
