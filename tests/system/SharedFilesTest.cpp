@@ -97,24 +97,26 @@ protected:
     Folder folder_;
 };
 
-// The two programs of one file: started once, then set off together for each run (both wait on
-// one pipe, and the two bytes that start them are written at once). Forking a sanitized test
-// process costs a tenth of a second, so they are not started anew for every run.
+// The two programs of one file: started once, then set off together for each run, each by a byte
+// on a pipe of its own (one pipe for both would let the quicker take the other's byte). Forking a
+// sanitized test process costs a tenth of a second, so they are not started anew for every run.
 class TwoPrograms {
 public:
     explicit TwoPrograms(const SharedFile& file) {
-        if (pipe(go_) != 0) return;
+        for (int who = 0; who < 2; ++who)
+            if (pipe(go_[who]) != 0 || pipe(done_[who]) != 0) return;
         for (int who = 0; who < 2; ++who) {
-            if (pipe(done_[who]) != 0) return;
             const pid_t child = fork();
             if (child == 0) Serve(file, who);
             pids_.push_back(child);
+        }
+        for (int who = 0; who < 2; ++who) {
+            close(go_[who][0]);
             close(done_[who][1]);
         }
-        close(go_[0]);
     }
     ~TwoPrograms() {
-        close(go_[1]);  // each program ends when the pipe closes
+        for (auto& go : go_) close(go[1]); // each program ends when its pipe closes
         for (const pid_t child : pids_) {
             int status = 0;
             waitpid(child, &status, 0);
@@ -126,7 +128,8 @@ public:
 
     // One run: how many of the two programs' updates said they failed; -1 when a program is gone.
     int Run() {
-        if (write(go_[1], "gg", 2) != 2) return -1;
+        for (auto& go : go_)
+            if (write(go[1], "g", 1) != 1) return -1;
         int failed = 0;
         for (auto& done : done_) {
             char n;
@@ -142,10 +145,15 @@ private:
     [[noreturn]] void Serve(const SharedFile& file, int who) {
         // Each its own namespace, as two installations or two test runs have.
         setenv("LXQ745_NS", ("shared-files-" + std::to_string(getppid()) + "-" + std::to_string(who)).c_str(), 1);
-        close(go_[1]);
-        close(done_[who][0]);
+        for (int other = 0; other < 2; ++other) {
+            close(go_[other][1]);
+            close(done_[other][0]);
+            if (other == who) continue;
+            close(go_[other][0]);
+            close(done_[other][1]);
+        }
         char c;
-        while (read(go_[0], &c, 1) == 1) {
+        while (read(go_[who][0], &c, 1) == 1) {
             char failed = 0;
             for (int n = 0; n < kUpdates; ++n)
                 if (!file.update(kSerials[who], n)) ++failed;
@@ -154,7 +162,7 @@ private:
         _exit(0);
     }
 
-    int go_[2] = {-1, -1};
+    int go_[2][2] = {{-1, -1}, {-1, -1}};
     int done_[2][2] = {{-1, -1}, {-1, -1}};
     std::vector<pid_t> pids_;
 };
