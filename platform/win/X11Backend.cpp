@@ -54,6 +54,7 @@ struct X11Backend::Impl {
     std::set<std::uint32_t> mapped;             // mapped by us, and not iconified
     std::set<std::uint32_t> iconic;             // iconified by us
     std::map<std::uint32_t, bool> above;        // whether _NET_WM_STATE_ABOVE was asked for
+    std::set<std::uint32_t> awaitingFrame;      // mapped, not in the manager's frame yet, ours below it left
     ::Window focused = 0;                       // ours that has the X input focus
     std::atomic<bool> applyingFocus{false};     // an activation that came from the desktop
     // What the window manager running now supports (EWMH); asked again when a manager may have
@@ -408,6 +409,10 @@ std::vector<std::uint32_t> StackingTopFirst() {
 // frame is restacked through the manager: _NET_RESTACK_WINDOW where it follows EWMH, else as ICCCM
 // says (the request goes to the manager when the window lies in its frame), against the nearest
 // window above that the manager handles too.
+// A manager without EWMH has no window of ours to stack against while the window above is not in
+// its frame yet: the windows below are left where they are (the frame, made last, comes up above
+// them) and the whole order is asked again once the frame holds that window. Raised instead, they
+// would go above it, and stay there.
 // With `followingOnly` nothing is raised and the manager is not asked: the undecorated windows
 // only are put back below the frames of ours that the manager has restacked since.
 void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bool followingOnly = false) {
@@ -415,6 +420,7 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
     const bool managerRuns = ManagerRedirects(x);
     ::Window managedAbove = 0;  // the nearest managed window of ours above, while going down
     ::Window rootLevelAbove = 0; // the root's child holding the window of ours just above
+    bool frameAwaited = false;   // a managed window of ours above is not in the manager's frame yet
     for (std::uint32_t h : topFirst) {
         auto it = x.windows.find(h);
         if (it == x.windows.end() || !x.mapped.count(h)) continue;
@@ -432,6 +438,8 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
             SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove), managedAbove ? Below : Above);
+        } else if (frameAwaited) {
+            // Left below the window still to be framed; asked again once it is.
         } else {
             // Directly while the window lies among the root's children (no manager); in a frame the
             // server refuses the sibling and Xlib hands the request to the manager instead.
@@ -441,10 +449,14 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
         }
         if (managed) managedAbove = xw;
+        if (managed && managerRuns && !throughManager && rootLevel == xw && !followingOnly) {
+            frameAwaited = true;
+            x.awaitingFrame.insert(h);
+        }
         // A window just mapped that the manager has yet to put in its frame leaves the root's
-        // children at any moment: the server would refuse it as a sibling (BadMatch). The ones
-        // below go against the window above it meanwhile; once the frame shows, its restacking
-        // brings them back below it.
+        // children at any moment: the server would refuse it as a sibling (BadMatch). The
+        // undecorated ones below go against the window above it meanwhile; the whole order is
+        // asked again once its frame holds it.
         if (!managed || !managerRuns || rootLevel != xw) rootLevelAbove = rootLevel;
     }
 }
@@ -520,8 +532,15 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     switch (ev.type) {
     case ReparentNotify: {
         // Into a manager's frame or back to the root: a manager started or ended.
+        const bool framed = ev.xreparent.parent != x.root;
+        const std::vector<std::uint32_t> order = StackingTopFirst();
         std::lock_guard lock(x.mutex);
         x.managerKnown = false;
+        // The window the last restacking could not stack against is in its frame now.
+        if (x.awaitingFrame.erase(hwnd) && framed && x.mapped.count(hwnd)) {
+            Restack(x, order);
+            XFlush(x.display);
+        }
         break;
     }
     case PropertyNotify:
@@ -873,6 +892,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->mapped.erase(topLevel);
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);
+    impl_->awaitingFrame.erase(topLevel);
     if (impl_->focused == it->second) impl_->focused = 0;
     if (impl_->lost) {
         impl_->windows.erase(it);

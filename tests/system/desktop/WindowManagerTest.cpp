@@ -224,7 +224,7 @@ void ChooseFromMenu(Desktop& d, Window panel, const std::array<const char*, 3>& 
         })) << "the panel is active";
     }
     for (std::size_t i = 0; i + 1 < keys.size(); ++i)
-        ASSERT_TRUE(typeUntilTheMenuShows(keys[i], i == 0)) << "the menu opens";
+        ASSERT_TRUE(typeUntilTheMenuShows(keys[i], i == 0)) << "the menu opens; debug output:\n" << d.DebugOutput();
     ASSERT_TRUE(keys.size() == 1 ? d.User().Type(keys.back(), {XK_Alt_L}) : d.User().Type(keys.back()));
 }
 
@@ -264,7 +264,7 @@ void EachMenuWindowOpensAboveThePanel(Desktop& d) {
             EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(shown, panel); })) << "above the panel";
             d.User().Close(shown);
             EXPECT_TRUE(Eventually([&] { return !d.User().Viewable(shown); }, std::chrono::seconds(60)))
-                << "the close button closes it";
+                << "the close button closes it; debug output:\n" << d.DebugOutput();
         }
     }
     EXPECT_TRUE(d.PanelRuns());
