@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/components/TButton.h"
 #include "platform/components/TEdit.h"
@@ -82,7 +84,7 @@ TEST_F(DialogTest, AMessageBoxDisablesEveryWindowOfTheProcessAndStaysAboveItsOwn
     win::SetActiveWindow(setup);
     win::Hwnd box = 0;
     bool pluginEnabled = true, setupEnabled = true;
-    win::Hwnd topAfterClick = 0;
+    bool boxAboveAfterClick = false;
     ModalScript script;
     script.Then([&](TCustomForm& f) {
         box = f.Handle();
@@ -95,13 +97,17 @@ TEST_F(DialogTest, AMessageBoxDisablesEveryWindowOfTheProcessAndStaysAboveItsOwn
         win::InjectMouseButton(beside, win::MouseButton::Left, true);
         win::InjectMouseButton(beside, win::MouseButton::Left, false);
         lxq_test::PumpMessages();
-        topAfterClick = win::GetTopLevelWindows().front();
+        // Above the windows it disables; a top-most window left by an earlier test (a hint) may
+        // still lie above them all.
+        const std::vector<win::Hwnd> order = win::GetTopLevelWindows();
+        const auto at = [&](win::Hwnd h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+        boxAboveAfterClick = at(box) < at(setup) && at(box) < at(plugin);
         Key(&f, vk::Return);
     });
     EXPECT_EQ(MessageBox("The specified wave-in device is already in use.", "Wave-in Error", MB_OK, plugin), IDOK);
     EXPECT_FALSE(pluginEnabled);
     EXPECT_FALSE(setupEnabled);
-    EXPECT_EQ(topAfterClick, box) << "the box stays on top";
+    EXPECT_TRUE(boxAboveAfterClick) << "the box stays above the plug-in's windows";
     EXPECT_TRUE(win::IsWindowEnabled(plugin));
     EXPECT_TRUE(win::IsWindowEnabled(setup));
     win::DestroyWindow(setup);
