@@ -137,18 +137,18 @@ public:
         XSync(display_, False);
         return FindBelow(root_, title, true);
     }
-    // How many windows without a frame show among the root's children: menus, hints, splashes.
-    int ShownUnframed() {
+    // The windows without a frame that show among the root's children: menus, hints, splashes.
+    std::vector<Window> ShownUnframed() {
         XSync(display_, False);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        int shown = 0;
+        std::vector<Window> shown;
         if (XQueryTree(display_, root_, &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes at{};
                 if (XGetWindowAttributes(display_, children[i], &at) && at.map_state == IsViewable &&
                     at.override_redirect)
-                    ++shown;
+                    shown.push_back(children[i]);
             }
         }
         if (children) XFree(children);

@@ -207,11 +207,19 @@ void ChooseFromMenu(Desktop& d, Window panel, const std::array<const char*, 3>& 
     if (!d.User().MovePointer(x + 40, y + 430)) GTEST_SKIP() << "no XTEST library to type with";
     // A key typed while the focus is still on its way to the panel is lost, as a user's would be:
     // the menu not shown after a while, the user presses the keys again.
+    // A menu is told by a window without a frame that did not show before the key, not by their
+    // number: one closing meanwhile (the menu of the item chosen last, a splash) would hide the
+    // new one, and the keys typed again would go to the menu that opened, not to the panel.
     const auto typeUntilTheMenuShows = [&](KeySym key, bool withAlt) {
         for (int tries = 0; tries < 12; ++tries) {
-            const int menus = d.User().ShownUnframed();
+            const std::vector<Window> before = d.User().ShownUnframed();
             if (withAlt ? !d.User().Type(key, {XK_Alt_L}) : !d.User().Type(key)) return false;
-            if (Eventually([&] { return d.User().ShownUnframed() > menus; }, std::chrono::seconds(5))) return true;
+            const auto aNewOneShows = [&] {
+                for (Window w : d.User().ShownUnframed())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+                return false;
+            };
+            if (Eventually(aNewOneShows, std::chrono::seconds(5))) return true;
         }
         return false;
     };
