@@ -34,30 +34,43 @@
 
 namespace {
 
-long long Churn(int i, int n) {
+// Two threads read while `write(reads)` writes (it goes on until the readers made enough reads
+// to judge); how many reads `isStray` found to be a value nobody set.
+template <typename IsStray, typename Write>
+long long CountStrays(IsStray isStray, Write write) {
     std::atomic<bool> done{false};
     std::atomic<long long> strays{0}, reads{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 2; ++r) {
         readers.emplace_back([&] {
             do {
-                const uint64_t hz = GetFrequency(i);
-                if (hz != 7'000'000u && hz != 14'000'000u) ++strays;
+                if (isStray()) ++strays;
                 ++reads;
             } while (!done.load());
         });
     }
-    for (int k = 0; k < n || reads.load() < n; ++k) {
-        const uint32_t hz = k % 2 ? 14'000'000u : 7'000'000u;
-        switch (k % 3) {
-        case 0: SetFrequency(i, hz); break;
-        case 1: Q7SetFreqAsync(i, hz); break;
-        default: Q7SetFreqPipelined(i, hz, 1, 20); break;
-        }
-    }
+    write(reads);
     done = true;
     for (std::thread& t : readers) t.join();
     return strays.load();
+}
+
+long long Churn(int i, int n) {
+    return CountStrays(
+        [i] {
+            const uint64_t hz = GetFrequency(i);
+            return hz != 7'000'000u && hz != 14'000'000u;
+        },
+        [i, n](const std::atomic<long long>& reads) {
+            for (int k = 0; k < n || reads.load() < n; ++k) {
+                const uint32_t hz = k % 2 ? 14'000'000u : 7'000'000u;
+                switch (k % 3) {
+                case 0: SetFrequency(i, hz); break;
+                case 1: Q7SetFreqAsync(i, hz); break;
+                default: Q7SetFreqPipelined(i, hz, 1, 20); break;
+                }
+            }
+        });
 }
 
 using SetExport = int32_t (*)(int32_t, int32_t);
@@ -67,23 +80,16 @@ using GetExport = int32_t (*)(int32_t);
 
 long long Race(SetExport set, GetExport get, int i, int32_t a, int32_t b, int n, uint32_t mask) {
     if (set(i, a) != 1) return -997;
-    std::atomic<bool> done{false};
-    std::atomic<long long> strays{0}, reads{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 2; ++r) {
-        readers.emplace_back([&] {
-            do {
-                const uint32_t v = static_cast<uint32_t>(get(i)) & mask;
-                if (v != (static_cast<uint32_t>(a) & mask) && v != (static_cast<uint32_t>(b) & mask)) ++strays;
-                ++reads;
-            } while (!done.load());
+    const uint32_t first = static_cast<uint32_t>(a) & mask, second = static_cast<uint32_t>(b) & mask;
+    return CountStrays(
+        [&] {
+            const uint32_t v = static_cast<uint32_t>(get(i)) & mask;
+            return v != first && v != second;
+        },
+        // Sets that end before the readers got going would judge nothing.
+        [&](const std::atomic<long long>& reads) {
+            for (int k = 0; k < n || reads.load() < n; ++k) set(i, k % 2 ? b : a);
         });
-    }
-    // Sets that end before the readers got going would judge nothing.
-    for (int k = 0; k < n || reads.load() < n; ++k) set(i, k % 2 ? b : a);
-    done = true;
-    for (std::thread& t : readers) t.join();
-    return strays.load();
 }
 
 } // namespace
