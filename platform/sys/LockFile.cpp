@@ -100,20 +100,22 @@ bool LockFile::LockWhileNamed(bool wait) {
     }
 }
 
-bool LockFile::LockWhileNamedWithin(std::chrono::milliseconds bound) {
+bool TryWithin(std::chrono::milliseconds bound, const std::function<bool()>& attempt) {
     Clock& clock = ActiveClock();
     const std::int64_t end = clock.NowMs() + bound.count();
-    // Tried, then tried again after pauses that grow to a twentieth of a second: the kernel has no
-    // flock that gives up after a time.
     std::int64_t pause = 1;
-    while (!LockWhileNamed(false)) {
-        if (!Valid()) return true;
+    while (!attempt()) {
         const std::int64_t now = clock.NowMs();
         if (now >= end) return false;
         clock.SleepMs(std::min(pause, end - now));
         pause = std::min<std::int64_t>(pause * 2, 50);
     }
     return true;
+}
+
+bool LockFile::LockWhileNamedWithin(std::chrono::milliseconds bound) {
+    // A file that is not Valid() guards nothing and is never waited for.
+    return TryWithin(bound, [this] { return LockWhileNamed(false) || !Valid(); });
 }
 
 std::string LockFile::Holder() const {

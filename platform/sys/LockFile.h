@@ -10,6 +10,7 @@
 // debug output): nobody else can hold a lock the user's programs would wait on.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ namespace plat::sys {
 // debug output and goes on without it (or fails, where it cannot go on): a program that is
 // stopped or stuck while holding a lock holds up nobody for longer.
 inline constexpr std::chrono::milliseconds kLockWaitBound{5000};
+
+// Calls `attempt` until it says true or `bound` has passed on the active clock, pausing between
+// tries for times that grow to a twentieth of a second: the kernel has no flock that gives up
+// after a time. True when an attempt said true.
+bool TryWithin(std::chrono::milliseconds bound, const std::function<bool()>& attempt);
 
 class LockFile {
 public:

@@ -1,10 +1,6 @@
 #include "platform/sys/NamedMutex.h"
 
-#include "platform/sys/Clock.h"
 #include "platform/sys/DebugOutput.h"
-
-#include <algorithm>
-#include <cstdint>
 
 #include <string>
 
@@ -50,21 +46,12 @@ bool NamedMutex::LockWithin(std::chrono::milliseconds bound) {
 }
 
 bool NamedMutex::TryLockWithin(std::chrono::milliseconds bound) {
-    Clock& clock = ActiveClock();
-    const std::int64_t end = clock.NowMs() + bound.count();
-    // Tried again after pauses that grow to a twentieth of a second, as the file's bounded wait is.
-    std::int64_t pause = 1;
-    while (!TryLock()) {
-        if (!Valid()) return false; // a file refused at its open (which said why): nothing to wait for
-        const std::int64_t now = clock.NowMs();
-        if (now >= end) {
-            SayHeld(bound);
-            return false;
-        }
-        clock.SleepMs(std::min(pause, end - now));
-        pause = std::min<std::int64_t>(pause * 2, 50);
-    }
-    return true;
+    // A file refused at its open (which said why) is nothing to wait for.
+    bool refused = false;
+    const bool taken = TryWithin(bound, [this, &refused] { return TryLock() || (refused = !Valid()); });
+    if (refused) return false;
+    if (!taken) SayHeld(bound);
+    return taken;
 }
 
 void NamedMutex::SayHeld(std::chrono::milliseconds waited) {
