@@ -179,6 +179,35 @@ struct PipelinedTuneResult {
     std::int32_t level; // tenths of dBm
 };
 
+// The mixing word. The answer of a request that may change how the receiver mixes (a tuning by
+// IOCTL_LXQ745_SET_FREQUENCY or IOCTL_LXQ745_SET_FREQ_PIPELINED, a second IF) carries it after its
+// three words when the caller's output has room for it (kTuningAnswerSize bytes): whether the
+// mixing now mirrors the audio spectrum, so that the caller needs no hardware record to know.
+// A caller that asks for the three words gets them as before; a host that does not write the word
+// leaves it 0, without kMixingAnswered, and the caller then reads the hardware record.
+inline constexpr std::uint32_t kTuningAnswerSize = 16;
+inline constexpr std::size_t kMixingWordOffset = 12;
+inline constexpr std::uint32_t kMixingAnswered = 1u << 31;
+inline constexpr std::uint32_t kMixingMirrors = 1u << 0;
+
+// Whether the receiver's mixing mirrors the spectrum, from the outcome of its last tuning and
+// second-LO computation: the first LO below the signal or the second IF's term negative, not both.
+constexpr bool MixingMirrors(const LX_Q7_HWINFO& info) { return ((info.lo1Flags ^ info.lo2Flags) & 1u) != 0; }
+constexpr std::uint32_t MixingWord(const LX_Q7_HWINFO& info) {
+    return kMixingAnswered | (MixingMirrors(info) ? kMixingMirrors : 0u);
+}
+
+// A tuning's answer as a caller with room for the mixing word receives it.
+template <typename Record>
+struct TuningAnswer {
+    Record record;
+    std::uint32_t mixing;
+};
+static_assert(sizeof(TuningAnswer<FreqRequest>) == kTuningAnswerSize);
+static_assert(sizeof(TuningAnswer<SecondIfRequest>) == kTuningAnswerSize);
+static_assert(sizeof(TuningAnswer<PipelinedTuneResult>) == kTuningAnswerSize);
+static_assert(offsetof(TuningAnswer<FreqRequest>, mixing) == kMixingWordOffset);
+
 // IOCTL_LXQ745_SET_REF_CLOCK and IOCTL_LXQ745_GET_REF_CLOCK. In: {reserved, source, Hz or
 // kRefClockKeepHz}; out: {ok flag of the reference byte, source, Hz}.
 struct RefClockRequest {

@@ -34,9 +34,10 @@ struct LocalRadio {
     // under the device lock.
     SlotSeqlock seqlock;
     // Whether the receiver's mixing mirrors its audio spectrum (1) or not (0), as it last
-    // answered: read at the open and after every request that changed the frequency, the second
-    // IF or FM-wide, by the thread that sent it (device lock held). The audio thread's spectrum
-    // inversion reads it here and never asks the receiver.
+    // answered: read at the open, and kept by the thread that changed the frequency, the second
+    // IF or FM-wide (device lock held) from that request's answer (its mixing word), or read
+    // after it when the answer carries none. The audio thread's spectrum inversion reads it here
+    // and never asks the receiver.
     std::atomic<std::int32_t> spectrumInverted{0};
     // Set when a request to the open receiver went unanswered for the whole request time-out, and
     // cleared by the next answer that comes: every thread of the process sees a receiver that

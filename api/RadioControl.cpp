@@ -72,16 +72,18 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
         Settle(index);
         if (unchanged(*slot)) return 1;
         bool taken = false;
-        const NtStatus status = SendSet(index, row, value, taken);
-        if (!AfterRequest(index, row.bit, status, taken)) return 0;
+        std::uint32_t mixing = 0;
+        const NtStatus status = SendSet(index, row, value, taken, mixing);
+        if (!AfterRequest(index, row.bit, status, taken, mixing)) return 0;
     }
     Store(index, row, row.taken(*slot, value));
     return 1;
 }
 
 NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::int32_t value,
-                               bool& taken) {
+                               bool& taken, std::uint32_t& mixing) {
     taken = false;
+    mixing = 0;
     NtStatus status = kStatusSuccess;
     switch (row.set) {
     case SetShape::kValueOkWord: {
@@ -98,9 +100,11 @@ NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::i
         break;
     }
     case SetShape::kSecondIf: {
-        SecondIfRequest in{value, 0, 0}, out{};
+        const SecondIfRequest in{value, 0, 0};
+        TuningAnswer<SecondIfRequest> out{};
         status = lib_.Send(index, row.setCode, &in, sizeof in, &out, sizeof out);
-        taken = out.flags != 0;
+        taken = out.record.flags != 0;
+        mixing = out.mixing;
         break;
     }
     case SetShape::kByte: {
@@ -115,15 +119,21 @@ NtStatus RadioControl::SendSet(std::int32_t index, const SettingRow& row, std::i
 }
 
 bool RadioControl::AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus status,
-                                bool taken) {
+                                bool taken, std::uint32_t mixing) {
     LocalRadio& local = lib_.Local(index);
     if (status == plat::sys::kStatusRequestTimedOut) {
-        NoteUnanswered(index, bit, false);
+        // What the receiver changes with it is as unknown as the setting itself.
+        NoteUnanswered(index, WithAlsoChanged(bit), false);
         return false;
     }
     if (!IsSuccess(status) || !taken) return false;
     local.unknownSettings.fetch_and(~bit); // it holds what was sent
-    KeepSpectrumInversion(index, bit);
+    KeepSpectrumInversion(index, bit, mixing);
+    for (std::uint32_t rest = WithAlsoChanged(bit) & ~bit; rest != 0;) {
+        const std::uint32_t other = rest & (~rest + 1);
+        rest &= ~other;
+        ReadBack(index, other);
+    }
     return true;
 }
 
@@ -269,26 +279,33 @@ bool RadioControl::SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std:
     if (skipUnchanged && hz == kFrequency.load(*slot) && Known(index, kFrequencySetting)) return true;
     if (!slot->simulated) {
         bool taken = false;
-        const NtStatus status = send(taken);
+        std::uint32_t mixing = 0;
+        const NtStatus status = send(taken, mixing);
         // Refused, the receiver stayed where it was; unanswered, the frequency is not known and
         // the next tuning is sent whatever it asks for.
-        if (!AfterRequest(index, kFrequencySetting, status, taken)) return false;
+        if (!AfterRequest(index, kFrequencySetting, status, taken, mixing)) return false;
     }
     Store(index, kFrequency, hz);
     return true;
 }
 
-NtStatus RadioControl::SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken) {
-    FreqRequest req{hz, 0, flags}, out{};
+NtStatus RadioControl::SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken,
+                                     std::uint32_t& mixing) {
+    const FreqRequest req{hz, 0, flags};
+    TuningAnswer<FreqRequest> out{};
     const NtStatus status = lib_.Send(index, IOCTL_LXQ745_SET_FREQUENCY, &req, sizeof req, &out, sizeof out);
-    taken = out.flags != 0;
+    taken = out.record.flags != 0;
+    mixing = out.mixing;
     return status;
 }
 
 NtStatus RadioControl::SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
-                                     bool& taken) {
+                                     bool& taken, std::uint32_t& mixing) {
+    TuningAnswer<PipelinedTuneResult> answer{};
     const NtStatus status =
-        lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req, sizeof req, &out, sizeof out);
+        lib_.Send(index, IOCTL_LXQ745_SET_FREQ_PIPELINED, &req, sizeof req, &answer, sizeof answer);
+    out = answer.record;
+    mixing = answer.mixing;
     taken = true; // the request's success is the answer
     return status;
 }
@@ -296,8 +313,8 @@ NtStatus RadioControl::SendPipelined(std::int32_t index, const PipelinedTuneRequ
 std::int32_t RadioControl::Tune(std::int32_t index, std::uint32_t hz, bool force) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    return SetFrequencyBy(index, slot, hz, !force, [&](bool& taken) {
-               return SendFrequency(index, hz, kFreqWaitPush | kFreqWaitLock, taken);
+    return SetFrequencyBy(index, slot, hz, !force, [&](bool& taken, std::uint32_t& mixing) {
+               return SendFrequency(index, hz, kFreqWaitPush | kFreqWaitLock, taken, mixing);
            })
                ? 1
                : 0;
@@ -310,8 +327,8 @@ std::uint64_t RadioControl::GetFrequency(std::int32_t index) {
 std::int32_t RadioControl::SetFreqAsync(std::int32_t index, std::uint32_t hz) {
     const HeldSlot slot = Hold(index);
     if (!slot || !InRange(*slot, hz)) return 0;
-    return SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
-               const NtStatus status = SendFrequency(index, hz, kFreqWaitPush, taken);
+    return SetFrequencyBy(index, slot, hz, false, [&](bool& taken, std::uint32_t& mixing) {
+               const NtStatus status = SendFrequency(index, hz, kFreqWaitPush, taken, mixing);
                taken = true; // not waiting for the lock, the answer's flag says nothing yet
                return status;
            })
@@ -326,7 +343,9 @@ std::int32_t RadioControl::WaitFreqAsync(std::int32_t index) {
     // tuning went astray meanwhile, so the answer is about the frequency the library reports.
     const auto hz = static_cast<std::uint32_t>(kFrequency.load(*slot));
     return SetFrequencyBy(index, slot, hz, false,
-                          [&](bool& taken) { return SendFrequency(index, hz, kFreqWaitLock, taken); })
+                          [&](bool& taken, std::uint32_t& mixing) {
+                              return SendFrequency(index, hz, kFreqWaitLock, taken, mixing);
+                          })
                ? 1
                : 0;
 }
@@ -341,10 +360,10 @@ std::int32_t RadioControl::SetFreqPipelined(std::int32_t index, std::uint32_t hz
         slot->pendingDwell = static_cast<std::uint8_t>(dwell & 0xFFu);
         return 0;
     }
-    const bool tuned = SetFrequencyBy(index, slot, hz, false, [&](bool& taken) {
+    const bool tuned = SetFrequencyBy(index, slot, hz, false, [&](bool& taken, std::uint32_t& mixing) {
         const PipelinedTuneRequest req{hz, 0, static_cast<std::uint16_t>(dwell), kPipelinedNoWait, 0};
         PipelinedTuneResult out{};
-        return SendPipelined(index, req, out, taken);
+        return SendPipelined(index, req, out, taken, mixing);
     });
     if (!tuned) return 2;
     slot->pendingFrequency = 0;
@@ -362,10 +381,10 @@ std::int32_t RadioControl::GetSSPipelined(std::int32_t index, std::int32_t* leve
     if (pending == 0) return 1;
     std::int32_t measured = 0;
     std::uint32_t detector = 0;
-    const bool tuned = SetFrequencyBy(index, slot, pending, false, [&](bool& taken) {
+    const bool tuned = SetFrequencyBy(index, slot, pending, false, [&](bool& taken, std::uint32_t& mixing) {
         const PipelinedTuneRequest req{pending, 0, slot->pendingDwell, 0, 0};
         PipelinedTuneResult out{};
-        const NtStatus status = SendPipelined(index, req, out, taken);
+        const NtStatus status = SendPipelined(index, req, out, taken, mixing);
         measured = out.level;
         detector = out.detectorPair;
         return status;
@@ -621,9 +640,12 @@ std::optional<std::int32_t> RadioControl::KeptSpectrumInversion(std::int32_t ind
     });
 }
 
-void RadioControl::KeepSpectrumInversion(std::int32_t index, std::uint32_t bit) {
-    constexpr std::uint32_t kMixing = kFrequencySetting | kSecondIfSetting | kFmwSetting;
-    if ((bit & kMixing) != 0 && !lib_.Slot(index).simulated) lib_.ReadSpectrumInversion(index);
+void RadioControl::KeepSpectrumInversion(std::int32_t index, std::uint32_t bit, std::uint32_t mixing) {
+    if ((bit & MixingSettingBits()) == 0 || lib_.Slot(index).simulated) return;
+    if ((mixing & kMixingAnswered) != 0)
+        lib_.Local(index).spectrumInverted.store((mixing & kMixingMirrors) != 0 ? 1 : 0);
+    else
+        lib_.ReadSpectrumInversion(index); // an answer without the word (a set that carries none)
 }
 
 std::int32_t RadioControl::IsUsVersion(std::int32_t index) {

@@ -162,24 +162,31 @@ private:
     std::int32_t Tune(std::int32_t index, std::uint32_t hz, bool force);
     // The frequency row's set for every tuning export (device lock held through `slot`): the
     // late request settled, a known unchanged frequency skipped when `skipUnchanged`, the
-    // export's request sent by `send` (its status; `taken` whether the receiver took it), the
-    // rule after the request, and `hz` cached.
+    // export's request sent by `send` (its status; `taken` whether the receiver took it, `mixing`
+    // its answer's mixing word), the rule after the request, and `hz` cached.
     template <typename SendFn>
     bool SetFrequencyBy(std::int32_t index, const HeldSlot& slot, std::uint32_t hz, bool skipUnchanged, SendFn send);
-    NtStatus SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken);
+    // A tuning's request: its status, in `taken` whether the receiver took it, and in `mixing`
+    // the answer's mixing word (0 from a host that writes none).
+    NtStatus SendFrequency(std::int32_t index, std::uint32_t hz, std::uint32_t flags, bool& taken,
+                           std::uint32_t& mixing);
     NtStatus SendPipelined(std::int32_t index, const PipelinedTuneRequest& req, PipelinedTuneResult& out,
-                           bool& taken);
-    // The row's set request with `value` (device lock held): its status, and in `taken` whether
-    // the receiver's answer says it took the value.
-    NtStatus SendSet(std::int32_t index, const SettingRow& row, std::int32_t value, bool& taken);
+                           bool& taken, std::uint32_t& mixing);
+    // The row's set request with `value` (device lock held): its status, in `taken` whether the
+    // receiver's answer says it took the value, and in `mixing` the answer's mixing word if any.
+    NtStatus SendSet(std::int32_t index, const SettingRow& row, std::int32_t value, bool& taken,
+                     std::uint32_t& mixing);
     // The one rule after a request that changes what the cache holds of `bit` (a setting, the
     // frequency by any of its tuning exports, or the EEPROM image), device lock held: true when
     // the receiver took it, which makes it known. Refused or not sent, the receiver kept what it
     // held (the cache is left as it is). Unanswered for the whole time-out, the request may
     // still be carried out (it was under way in the host when the cancel came): `bit` is not
     // known until the late answer says whether it ran, and the next set is sent whatever the
-    // cache holds.
-    bool AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus status, bool taken);
+    // cache holds, nor what the receiver changes with it. Taken, the rows the receiver changed
+    // with it are read back, and a set that changes the mixing keeps the inversion from `mixing`,
+    // its answer's mixing word (asked for when the answer carried none).
+    bool AfterRequest(std::int32_t index, std::uint32_t bit, NtStatus status, bool taken,
+                      std::uint32_t mixing = 0);
     // An EEPROM write sent by `send` (device lock held) under the same rule; once it ran (at once
     // or, unanswered, when its late answer comes), the whole image is read again into the slot.
     template <typename SendWrite>
@@ -197,9 +204,11 @@ private:
     // The same for a get export, which never waits: only when `bit` is unknown and the device
     // lock is free.
     void SettleUnknown(std::int32_t index, std::uint32_t bit);
-    // After the receiver took or answered `bit`: one that changes its mixing (the frequency, the
-    // second IF, FM-wide) has the inversion asked again (device lock held).
-    void KeepSpectrumInversion(std::int32_t index, std::uint32_t bit);
+    // After the receiver took or answered `bit`: one that changes its mixing (the rows marked so:
+    // the frequency, the second IF, FM-wide) keeps the inversion the answer's mixing word gives,
+    // or asks for it when there is none (device lock held). The tunings' answers carry the word,
+    // so that a tuning stays one request.
+    void KeepSpectrumInversion(std::int32_t index, std::uint32_t bit, std::uint32_t mixing = 0);
     // Reads what `bit` stands for from the receiver into the cache; known again when it answers.
     void ReadBack(std::int32_t index, std::uint32_t bit);
     // A get request whose value is the completion's byte count.

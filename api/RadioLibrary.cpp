@@ -361,7 +361,7 @@ std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t ind
     if (!IsSuccess(Send(index, IOCTL_LXQ745_GET_HWINFO, nullptr, 0, &info, sizeof info, &bytes)) ||
         bytes < sizeof info)
         return std::nullopt;
-    const std::int32_t inverted = (info.lo2Flags ^ info.lo1Flags) & 1;
+    const std::int32_t inverted = MixingMirrors(info) ? 1 : 0;
     Local(index).spectrumInverted.store(inverted);
     return inverted;
 }

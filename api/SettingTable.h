@@ -108,6 +108,12 @@ struct SettingRow {
     std::uint8_t readAtOpen = 0;
     std::uint8_t reapplied = 0;
     bool skipUnchanged = false; // a set of the value cached (and known) sends nothing
+    // Whether a set changes how the receiver mixes, and so whether its audio spectrum is mirrored:
+    // the inversion is kept from the set's answer (its mixing word) or asked for after it.
+    bool changesMixing = false;
+    // The rows the receiver changes of its own when it takes this one's set: read back after it,
+    // so that the cache holds what the receiver holds.
+    std::uint32_t alsoChanges = 0;
     bool unknownIsNone = false; // while not known, the get export answers `none` rather than the cache
     std::int64_t none = 0;      // the get export's answer without a receiver (or the setting fitted)
     // Whether this receiver has the setting at all: without it the set export fails and the get
@@ -150,7 +156,7 @@ inline constexpr std::array<SettingRow, 12> kSettingRows{{
      .readAtOpen = 1, .reapplied = 1},
     {.name = "SetFrequency", .bit = kFrequencySetting, .setCode = IOCTL_LXQ745_SET_FREQUENCY,
      .getCode = IOCTL_LXQ745_GET_FREQUENCY, .field = LXQ_SLOT_FIELD(frequency), .set = SetShape::kTuning,
-     .readAtOpen = 2, .reapplied = 2, .skipUnchanged = true, .unknownIsNone = true},
+     .readAtOpen = 2, .reapplied = 2, .skipUnchanged = true, .changesMixing = true, .unknownIsNone = true},
     {.name = "SetAtten", .bit = kAttenSetting, .setCode = IOCTL_LXQ745_SET_ATTEN,
      .getCode = IOCTL_LXQ745_GET_ATTEN, .field = LXQ_SLOT_FIELD(atten, FieldKind::kOnOff),
      .readAtOpen = 3, .reapplied = 3},
@@ -162,14 +168,16 @@ inline constexpr std::array<SettingRow, 12> kSettingRows{{
      .readAtOpen = 6, .reapplied = 5, .none = -1, .taken = setting_rows::ClampedIfGain},
     {.name = "SetRFAmp", .bit = kRfAmpSetting, .setCode = IOCTL_LXQ745_SET_RF_AMP,
      .getCode = IOCTL_LXQ745_GET_RF_AMP, .field = LXQ_SLOT_FIELD(rfAmp), .readAtOpen = 4, .reapplied = 6},
-    // FM-wide outlives a session in the receiver: a new session must know it is on.
+    // FM-wide outlives a session in the receiver: a new session must know it is on. Switched on,
+    // the receiver keeps its AGC and IF gain aside and sets its own; switched off, it brings the
+    // kept ones back.
     {.name = "SetFMW", .bit = kFmwSetting, .setCode = IOCTL_LXQ745_SET_FMW, .getCode = IOCTL_LXQ745_GET_FMW,
      .field = LXQ_SLOT_FIELD(fmWide), .set = SetShape::kValueOnly, .readAtOpen = 8, .reapplied = 7,
-     .fitted = setting_rows::FmWideFitted},
+     .changesMixing = true, .alsoChanges = kAgcSetting | kIfGainSetting, .fitted = setting_rows::FmWideFitted},
     // The open sets the second IF of its own; a returning receiver gets that set, not the cache.
     {.name = "SetIF2Frequency", .bit = kSecondIfSetting, .setCode = IOCTL_LXQ745_SET_IF2_FREQUENCY,
      .getCode = IOCTL_LXQ745_GET_IF2_FREQUENCY, .field = LXQ_SLOT_FIELD(if2Frequency),
-     .set = SetShape::kSecondIf, .readAtOpen = 7},
+     .set = SetShape::kSecondIf, .readAtOpen = 7, .changesMixing = true},
     // The PLL speed outlives a session (and another program's) in the receiver as well; a
     // returning receiver gets it after its frequency. Answered from the cache, as the panel's
     // controls expect of it (never waiting for a receiver asleep).
@@ -235,6 +243,35 @@ constexpr bool CachedRowsReadAtOpen() {
 }
 } // namespace setting_rows
 static_assert(setting_rows::CachedRowsReadAtOpen());
+
+namespace setting_rows {
+// What a row's set changes besides its own row is read back: only rows that a request reads.
+constexpr bool AlsoChangedRowsReadable() {
+    for (const SettingRow& row : kSettingRows) {
+        for (const SettingRow& other : kSettingRows)
+            if ((row.alsoChanges & other.bit) != 0 && (other.get != GetShape::kCache || other.bit == row.bit))
+                return false;
+    }
+    return true;
+}
+} // namespace setting_rows
+static_assert(setting_rows::AlsoChangedRowsReadable());
+
+// The bits of `bits` with those of the rows their sets change besides (setting bits; others stay).
+constexpr std::uint32_t WithAlsoChanged(std::uint32_t bits) {
+    std::uint32_t all = bits;
+    for (const SettingRow& row : kSettingRows)
+        if ((row.bit & bits) != 0) all |= row.alsoChanges;
+    return all;
+}
+
+// The bits of the rows whose sets change the receiver's mixing.
+constexpr std::uint32_t MixingSettingBits() {
+    std::uint32_t bits = 0;
+    for (const SettingRow& row : kSettingRows)
+        if (row.changesMixing) bits |= row.bit;
+    return bits;
+}
 
 // The bits of the rows that no request reads back: an open forgets what the cache held of them.
 constexpr std::uint32_t UnreadableSettingBits() {

@@ -1,5 +1,7 @@
 #include "driver/host/DeviceControlHandler.h"
 
+#include "driver/host/MixingAnswer.h"
+
 #include "platform/sys/Clock.h"
 
 #include <algorithm>
@@ -391,6 +393,7 @@ NtStatus DeviceControlHandler::Tuning(ReceiverDevice& device, IoRequest& request
                                                         (flags & kFreqWaitLock) != 0, false, 0);
         Out32(request, 2, device.Confirmed().Ok(kFrequencyFields));
         request.bytes = 12;
+        AnswerMixing(request, s.hwInfo);
         return status;
     }
     case IOCTL_LXQ745_SET_IF2_FREQUENCY: {
@@ -398,6 +401,7 @@ NtStatus DeviceControlHandler::Tuning(ReceiverDevice& device, IoRequest& request
                                                   (In32(request, 2) & kSecondIfWaitPush) != 0);
         Out32(request, 2, device.Confirmed().Ok(kSecondFields));
         request.bytes = 12;
+        AnswerMixing(request, s.hwInfo);
         return status;
     }
     case IOCTL_LXQ745_SET_REF_CLOCK: {
@@ -435,6 +439,7 @@ NtStatus DeviceControlHandler::Tuning(ReceiverDevice& device, IoRequest& request
         Out32(request, 0, device.LastDetectorPair());
         Out32(request, 2, static_cast<std::uint32_t>(device.LastLevel()));
         request.bytes = 12;
+        AnswerMixing(request, s.hwInfo);
         return status;
     }
     default: handled = false; return kStatusSuccess;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "driver/host/MixingAnswer.h"
 #include "driver/host/ReceiverDevice.h"
 #include "driver/transport/ClockedWait.h"
 #include "driver/transport/UsbMessages.h"
@@ -309,6 +310,7 @@ NtStatus UsbTransport::PipelinedTune(host::ReceiverDevice& device, host::IoReque
     out[1] = (out[1] & 0xFFFFFF00u) | pushed;
     std::memcpy(request.buffer.data(), out, sizeof out);
     request.bytes = sizeof out;
+    host::AnswerMixing(request, s.hwInfo);
     return status;
 }
 

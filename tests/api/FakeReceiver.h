@@ -31,6 +31,9 @@ struct FakeReceiverState {
     std::uint32_t fmWide = 0, if2 = 0, refSource = 0, refHz = 0;
     std::uint32_t pllSpeed = 0, if1ManGain = 0, filterValue = 0, codecGain = 0;
     std::uint8_t lo1Flags = 1; // the hardware record's bit 0: the mixing mirrors the spectrum
+    // Whether tunings answer the mixing word to a caller with room for it (false: a host of an
+    // earlier release, which leaves it 0).
+    bool answersMixing = true;
     std::int32_t level = -800;
     std::uint32_t okWord = 1;            // answered in set requests' output words
     std::set<std::uint32_t> failing;     // request codes that fail
@@ -71,6 +74,14 @@ public:
             std::memcpy(out, data, n);
             *bytes = n;
             return kStatusSuccess;
+        };
+        // A tuning's three words, and the mixing word after them when asked for.
+        auto answerTuning = [&](const void* record) {
+            TuningAnswer<FreqRequest> whole{};
+            std::memcpy(&whole.record, record, sizeof whole.record);
+            if (outLength < kTuningAnswerSize || !s_->answersMixing) return answer(&whole.record, sizeof whole.record);
+            whole.mixing = kMixingAnswered | ((s_->lo1Flags & 1u) != 0 ? kMixingMirrors : 0u);
+            return answer(&whole, sizeof whole);
         };
         auto ok = [&](std::uint32_t& field) {
             field = value();
@@ -113,7 +124,7 @@ public:
             std::memcpy(&r, in, sizeof r);
             (code == IOCTL_LXQ745_SET_FREQUENCY ? s_->frequency : s_->if2) = r.hz;
             r.flags = s_->okWord;
-            return answer(&r, sizeof r);
+            return answerTuning(&r);
         }
         case IOCTL_LXQ745_SET_REF_CLOCK: {
             RefClockRequest r{};
@@ -128,7 +139,7 @@ public:
             std::memcpy(&r, in, sizeof r);
             s_->frequency = r.hz;
             const PipelinedTuneResult result{0x00400020, 0, s_->level};
-            return answer(&result, sizeof result);
+            return answerTuning(&result);
         }
         case IOCTL_LXQ745_WRITE_EEPROM: {
             // Like the hardware, the address wraps within the 256 bytes.
