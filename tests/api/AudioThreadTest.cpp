@@ -72,12 +72,20 @@ TEST_F(AudioThread, BlocksNeverWaitForARequestThatHoldsTheReceiver) {
 }
 
 TEST_F(AudioThread, TheInversionFollowsTheReceiverAsTheTuningThreadLeftIt) {
-    // Each tuning asks the receiver how its mixing now stands; the blocks after it follow.
-    for (const std::uint8_t mirroring : {0, 1, 0}) {
-        device->lo1Flags = mirroring;
-        ASSERT_EQ(Ctl().SetFrequency(index, mirroring ? 14'000'000 : 7'000'000), 1);
-        // The receiver mirrors already: asked to invert, the library leaves the audio as it is.
-        EXPECT_EQ(Mirrors(), mirroring == 0) << int(mirroring);
+    // Each tuning's answer says how the receiver's mixing now stands; the blocks after it follow.
+    // A host that answers no mixing word (an earlier release) is asked after the tuning instead.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the tuning's answer says" : "asked after the tuning");
+        device->answersMixing = answered;
+        for (const std::uint8_t mirroring : {0, 1, 0}) {
+            device->lo1Flags = mirroring;
+            device->log.clear();
+            const std::uint32_t hz = (mirroring ? 14'000'000 : 7'000'000) + (answered ? 0 : 5'000); // never unchanged
+            ASSERT_EQ(Ctl().SetFrequency(index, hz), 1);
+            EXPECT_EQ(device->Count(IOCTL_LXQ745_GET_HWINFO), answered ? 0u : 1u);
+            // The receiver mirrors already: asked to invert, the library leaves the audio as it is.
+            EXPECT_EQ(Mirrors(), mirroring == 0) << int(mirroring);
+        }
     }
 }
 

@@ -210,6 +210,9 @@ TEST_F(BlockScan, RealReceiverDirectAndPipelinedMethodsWriteTheDeviceLevels) {
         const bool direct = model[2] == 'P';
         EXPECT_EQ(device->Count(IOCTL_LXQ745_SET_FREQ_PIPELINED), direct ? 0u : 5u);
         EXPECT_EQ(device->Count(IOCTL_LXQ745_GET_SIGNAL_STRENGTH), direct ? 4u : 0u);
+        // Nothing else: a pipelined step is its one request, a direct one the busy check, the
+        // tuning and the measurement.
+        EXPECT_EQ(device->Log().size(), direct ? 3u * 4u : 5u);
 
         // A failing measurement ends the scan at once: only the end message, the list intact.
         device->failing = {IOCTL_LXQ745_GET_SIGNAL_STRENGTH, IOCTL_LXQ745_SET_FREQ_PIPELINED};

@@ -150,6 +150,46 @@ TEST_P(EarlierProgram, EveryRowIsTheReceiversAfterAnotherProgramsUseAndAfterARep
     EXPECT_EQ(lib.CloseRadioDevice(index), 1);
 }
 
+// FM-wide keeps the receiver's AGC and IF gain aside while on and brings them back when it goes
+// off: a program that found it on (left so by another) and turns it off meets the gains the
+// receiver brought back, and a set of the gain it held under FM-wide is sent, not skipped.
+TEST_P(EarlierProgram, FmWideOffGivesBackTheGainsTheReceiverKeptAside) {
+    Plug();
+    RadioLibrary::Options options;
+    options.configPath = dir.File("LXQ745.INI");
+    api = std::make_unique<ReceiverApi>(std::move(options));
+    {
+        Peer peer;
+        const long long i = peer.Ask("opendev 0");
+        ASSERT_EQ(i, 1);
+        const std::string at = " " + std::to_string(i) + " ";
+        EXPECT_EQ(peer.Ask("set SetAGC" + at + "3"), 1);
+        EXPECT_EQ(peer.Ask("set SetIFGain" + at + "70"), 1);
+        EXPECT_EQ(peer.Ask("set SetFMW" + at + "1"), 1);
+        peer.Quit();
+    }
+    index = api->Library().OpenRadioDevice(0);
+    ASSERT_EQ(index, 1);
+    RadioControl& c = api->Control();
+    ASSERT_EQ(c.GetFmw(index), 1);
+    const std::int32_t underFmWide = c.GetAgc(index);
+    ExpectEveryRowAgrees("an open under FM-wide");
+
+    ASSERT_EQ(c.SetFmw(index, 0), 1);
+    ExpectEveryRowAgrees("FM-wide off");
+    EXPECT_EQ(c.GetAgc(index), 3);
+    EXPECT_EQ(c.GetIfGain(index), 70);
+    ASSERT_EQ(c.SetAgc(index, underFmWide), 1);
+    EXPECT_EQ(Receiver(SettingRowOf(kAgcSetting)), underFmWide) << "the set was sent";
+
+    ASSERT_EQ(c.SetFmw(index, 1), 1);
+    ExpectEveryRowAgrees("FM-wide on again");
+    ASSERT_EQ(c.SetFmw(index, 0), 1);
+    ExpectEveryRowAgrees("FM-wide off again");
+    EXPECT_EQ(c.GetAgc(index), underFmWide);
+    EXPECT_EQ(api->Library().CloseRadioDevice(index), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, EarlierProgram, ::testing::Values("sim-serial", "sim-usb", "sim-pci"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
