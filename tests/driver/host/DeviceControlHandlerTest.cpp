@@ -280,6 +280,46 @@ TEST_F(Handler, PipelinedTuneMeasuresThePreviousFrequencyThenTunes) {
     EXPECT_EQ(Get(IOCTL_LXQ745_GET_FREQUENCY), 146'000'000u);
 }
 
+// A tuning's answer carries the mixing word after its three words to a caller with room for it,
+// as the hardware record has it after that tuning; a caller that asks for three words gets three.
+TEST_F(Handler, TuningsAnswerTheMixingWordToACallerWithRoomForIt) {
+    const PipelinedTuneRequest pipelined{146'000'000, 77, 0, kPipelinedNoWait, 0};
+    std::vector<std::uint32_t> pipelinedWords(3);
+    std::memcpy(pipelinedWords.data(), &pipelined, sizeof pipelined);
+    const struct {
+        std::uint32_t code;
+        std::vector<std::uint32_t> words;
+    } kTunings[] = {
+        {IOCTL_LXQ745_SET_IF2_FREQUENCY, {static_cast<std::uint32_t>(-12'000), 0, 0}},
+        {IOCTL_LXQ745_SET_FREQUENCY, {145'500'000, 0, 0}},
+        {IOCTL_LXQ745_SET_FREQ_PIPELINED, pipelinedWords},
+        {IOCTL_LXQ745_SET_IF2_FREQUENCY, {12'000, 0, 0}},
+        {IOCTL_LXQ745_SET_FREQUENCY, {433'000'000, 0, 0}},
+    };
+    for (const auto& tuning : kTunings) {
+        SCOPED_TRACE(tuning.code);
+        std::vector<std::uint8_t> in(12);
+        std::memcpy(in.data(), tuning.words.data(), 12);
+        const Answer three = Call(tuning.code, in, 12);
+        ASSERT_EQ(three.status, kStatusSuccess);
+        EXPECT_EQ(three.bytes, 12u);
+        EXPECT_EQ(three.out.size(), 12u);
+        EXPECT_EQ(three.Word(1), tuning.words[1]) << "left as the caller gave it";
+
+        const Answer four = Call(tuning.code, in, kTuningAnswerSize);
+        ASSERT_EQ(four.status, kStatusSuccess);
+        EXPECT_EQ(four.bytes, kTuningAnswerSize);
+        EXPECT_EQ(four.Word(1), tuning.words[1]);
+        const Answer record = Call(IOCTL_LXQ745_GET_HWINFO, {}, sizeof(LX_Q7_HWINFO));
+        LX_Q7_HWINFO info{};
+        std::memcpy(&info, record.out.data(), sizeof info);
+        EXPECT_EQ(four.Word(3), MixingWord(info));
+        EXPECT_NE(four.Word(3) & kMixingAnswered, 0u);
+        // The second IF below mirrors here (the first LO above the signal on this receiver).
+        EXPECT_EQ(MixingMirrors(info), static_cast<std::int32_t>(device->State().if2) < 0);
+    }
+}
+
 TEST_F(Handler, FmWideNeedsItsCapability) {
     EXPECT_EQ(Set(IOCTL_LXQ745_SET_FMW, {1}).status, kStatusNotSupported);
     EXPECT_EQ(Get(IOCTL_LXQ745_GET_FMW), 0u);
