@@ -1,9 +1,9 @@
 // What a tuning costs a program through the API library and the driver host, as a second program
 // meets it: the library's SetFrequency on a simulated USB receiver beside a Unix socket echo (a
-// thread per client, the fastest a round trip gets) in the same run, one client and 16 clients
-// each on a receiver of its own (median round trip, round trips per second, and their ratios to
-// the echo's), and a block scan of 2,000 channels on a simulated USB and a PCI receiver (channels
-// per second).
+// process of its own with a thread per client, the fastest a round trip to another process gets)
+// in the same run, one client and 16 clients each on a receiver of its own (median round trip,
+// round trips per second, and their ratios to the echo's), and a block scan of 2,000 channels on
+// a simulated USB and a PCI receiver (channels per second).
 //
 // The library and the host are this build's, or with LXQ_BENCH_BIN another build's folder holding
 // both (liblxq745api.so and lxq745d), so that a build before a change runs the same measurement:
@@ -223,26 +223,37 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// A socket echo per client: a thread per connection, blocking reads and writes.
+// A socket echo per client, served by a process of its own as the host is: a thread per
+// connection, blocking reads and writes. Made before the library's threads start (a fork then
+// copies no lock another thread holds).
 class Echo {
 public:
     explicit Echo(std::size_t clients) {
+        std::vector<int> serverFds;
         for (std::size_t c = 0; c < clients; ++c) {
             int fds[2];
-            if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) continue;
+            if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) continue;
             clientFds_.push_back(fds[0]);
-            serverFds_.push_back(fds[1]);
-            threads_.emplace_back([fd = fds[1]] {
-                char buffer[256];
-                for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) send(fd, buffer, 48, MSG_NOSIGNAL);
-            });
+            serverFds.push_back(fds[1]);
         }
+        server_ = fork();
+        if (server_ == 0) {
+            for (int fd : clientFds_) close(fd);
+            std::vector<std::thread> threads;
+            for (int fd : serverFds) {
+                threads.emplace_back([fd] {
+                    char buffer[256];
+                    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) send(fd, buffer, 48, MSG_NOSIGNAL);
+                });
+            }
+            for (auto& t : threads) t.join();
+            _exit(0);
+        }
+        for (int fd : serverFds) close(fd);
     }
     ~Echo() {
-        for (int fd : clientFds_) shutdown(fd, SHUT_RDWR);
-        for (auto& t : threads_) t.join();
-        for (int fd : clientFds_) close(fd);
-        for (int fd : serverFds_) close(fd);
+        for (int fd : clientFds_) close(fd); // the server's reads end, and so does it
+        if (server_ > 0) waitpid(server_, nullptr, 0);
     }
     std::vector<std::function<void(std::size_t)>> Trips() const {
         std::vector<std::function<void(std::size_t)>> trips;
@@ -257,13 +268,14 @@ public:
     }
 
 private:
-    std::vector<int> clientFds_, serverFds_;
-    std::vector<std::thread> threads_;
+    std::vector<int> clientFds_;
+    pid_t server_ = -1;
 };
 
 Figures SetAgainstEcho(std::size_t clients) {
     std::vector<std::string> devices;
     for (std::size_t c = 0; c < clients; ++c) devices.push_back("sim-usb:rx" + std::to_string(c));
+    Echo echo(clients);
     Host host(devices);
     if (!host.Ready()) return {};
     Library api;
@@ -281,7 +293,6 @@ Figures SetAgainstEcho(std::size_t clients) {
             if (api.tune(index, kFrequencies[i & 1]) != 1) ++failed;
         });
     }
-    Echo echo(clients);
     Clients ours(std::move(ourTrips)), theirs(echo.Trips());
     ours.Run(); // unrecorded: the host starts its loops for the clients in the first phase
     theirs.Run();
