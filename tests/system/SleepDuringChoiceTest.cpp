@@ -66,8 +66,7 @@ protected:
     // Sleep and wake while a dialog shows, then the dialog stays up longer than the wait a wake
     // gives the driver: whatever the wake would do behind it has happened by then.
     void SleepAndWake() {
-        // A panel that does not listen yet would hold its receiver through the sleep; this one
-        // holds none, but the sleep is to reach it.
+        // The panel asks for the host's notices as it starts, without waiting for the answer.
         Run(10000, [this] { return form->HearsHostPowerEvents(); });
         EXPECT_TRUE(form->HearsHostPowerEvents());
         EXPECT_EQ(HostPower({"sleep"}), 0) << "the computer sleeps";
