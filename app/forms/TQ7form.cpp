@@ -245,6 +245,17 @@ int TQ7form::Warn(const std::string& text) { return ShowMessageBox(text, kCaptio
 void TQ7form::PostClose() { plat::win::PostMessage(Handle(), plat::win::WM_CLOSE, 0, 0); }
 
 void TQ7form::FormCreate(TObject*) {
+    // A sleep or a wake while the user chooses the receiver (or while the one chosen starts) is
+    // not for the receiver the panel does not hold yet: applied there, the wake would open the
+    // demonstration receiver behind the dialog and start the plug-ins on it.
+    startingUp_ = true;
+    StartUp();
+    startingUp_ = false;
+    if (quit_) heldPower_ = {}; // the choice was given up: nothing is left to sleep or wake
+    else PostPowerCatchUp();
+}
+
+void TQ7form::StartUp() {
     DebugLog("Panel starts");
     dataFolder_ = GetDataFolder();
     LoadHelp();

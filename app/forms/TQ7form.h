@@ -15,6 +15,7 @@
 #include "app/forms/BandList.h"
 #include "app/forms/ScanTimings.h"
 #include "app/forms/CommandLine.h"
+#include "app/forms/HeldPowerEvents.h"
 #include "app/forms/MemoryList.h"
 #include "app/forms/ScanChannel.h"
 #include "app/forms/ScanTimings.h"
@@ -113,7 +114,10 @@ public:
     plat::comp::TTimer* SignalTimer = nullptr; // shows a level that came too soon, once due
 
     // --- start-up and shut-down ---
+    // Starts the panel (StartUp); the sleeps and wakes that came meanwhile are caught up on
+    // after it, for the receiver it opened.
     void FormCreate(plat::comp::TObject* sender);
+    void StartUp();
     void FormCloseQuery(plat::comp::TObject* sender, bool& canClose);
     // Raised when a close is refused because a plug-in holds the panel busy: the program goes on
     // as before (a stop signal that asked for the close is over).
@@ -571,11 +575,17 @@ private:
     // Sends every setting the panel shows to the receiver, and the power given.
     void SendShownSettings(std::int32_t power);
     bool reopening_ = false; // the wake's reopen notice shows
-    // A close request and the last power event that came during a call into plug-ins (the
-    // host counts its calls, TmyCustomKVRserver::PluginCall) are held, and handled once the
-    // outermost call has returned.
+    // A close request that came during a call into plug-ins (the host counts its calls,
+    // TmyCustomKVRserver::PluginCall) is held, and handled once the outermost call has returned;
+    // so are the power events of that time, and those of the start-up (FormCreate), which
+    // chooses and opens the receiver they are for.
     void PluginCallsEnded();
-    std::uint32_t heldPowerEvent_ = 0; // 0: none
+    // Whether power events wait now, and the catch-up on those that waited once they need not.
+    bool PowerEventsWait() const;
+    void PostPowerCatchUp();
+    void CatchUpOnPower();
+    HeldPowerEvents heldPower_;
+    bool startingUp_ = false;
     bool closeHeld_ = false;
     bool retryChoice_ = false; // "Try again": start-up looks for receivers anew
     bool choiceFailed_ = false; // the receiver chosen did not open: the next choice says so

@@ -47,6 +47,8 @@ constexpr std::uint32_t kResumeSettleMs = 5000;
 constexpr TModalResult kAsleepAgain = mrRetry;
 constexpr int kChooseNothing = -2; // opens nothing: start-up asks again or ends
 constexpr const char* kDemoSerial = "**DEMO**";
+// Posted to the panel when held power events may take effect.
+constexpr std::uint32_t kPowerCatchUp = plat::win::WM_APP + 0x151;
 
 template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
@@ -168,9 +170,16 @@ void TQ7form::WndProc(TMessage& message) {
     if (message.Msg == win::WM_POWERBROADCAST) {
         const auto event = static_cast<std::uint32_t>(message.WParam);
         const bool resume = event == kResumeCritical || event == kResumeSuspend;
-        if (KVR && KVR->InPluginCall() && (event == kSuspend || resume)) heldPowerEvent_ = event;
+        if ((event == kSuspend || resume) && (PowerEventsWait() || !heldPower_.Empty()))
+            heldPower_.Note(event == kSuspend, Q7->Handle() != 0 || restartList_ != nullptr);
         else if (event == kSuspend) Suspend();
         else if (resume && restartList_) Resume();
+        // Held ones are caught up on in order, after those held before them.
+        if (!heldPower_.Empty() && !PowerEventsWait()) PostPowerCatchUp();
+    }
+    if (message.Msg == kPowerCatchUp) {
+        CatchUpOnPower();
+        return;
     }
     TForm::WndProc(message);
     if (message.Msg == win::WM_NCCALCSIZE) ReserveLowerEdge(message);
@@ -178,10 +187,38 @@ void TQ7form::WndProc(TMessage& message) {
 
 void TQ7form::PluginCallsEnded() {
     if (!HandleAllocated()) return;
-    if (heldPowerEvent_ != 0) plat::win::PostMessage(Handle(), plat::win::WM_POWERBROADCAST, heldPowerEvent_, 0);
+    PostPowerCatchUp();
     if (closeHeld_) plat::win::PostMessage(Handle(), plat::win::WM_CLOSE, 0, 0);
-    heldPowerEvent_ = 0;
     closeHeld_ = false;
+}
+
+bool TQ7form::PowerEventsWait() const { return startingUp_ || (KVR && KVR->InPluginCall()); }
+
+void TQ7form::PostPowerCatchUp() {
+    if (!heldPower_.Empty() && HandleAllocated()) plat::win::PostMessage(Handle(), kPowerCatchUp, 0, 0);
+}
+
+// The one place where held power events take effect, on the receiver the panel holds now.
+void TQ7form::CatchUpOnPower() {
+    if (PowerEventsWait() || closing_) return; // still waiting; posted again when the wait ends
+    using CatchUp = HeldPowerEvents::CatchUp;
+    switch (heldPower_.Take()) {
+    case CatchUp::Nothing: break;
+    case CatchUp::Sleep: Suspend(); break;
+    case CatchUp::Wake:
+        if (restartList_) Resume();
+        break;
+    case CatchUp::SleepAndWake:
+        // What the panel held slept under it: it lets go and reopens as after any sleep.
+        Suspend();
+        Resume();
+        break;
+    case CatchUp::CheckReceiver:
+        // Opened after the wake, the receiver should answer; one that does not is waited for
+        // as any receiver that went away.
+        if (Q7->Handle() != 0) Q7->IsConnected();
+        break;
+    }
 }
 
 void TQ7form::Suspend() {

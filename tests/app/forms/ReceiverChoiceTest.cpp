@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "app/controls/TstSpeedButton.h"
 #include "app/controls/TstFrequencyEdit.h"
 #include "app/forms/TDiscForm.h"
+#include "app/forms/TNoRecForm.h"
 #include "app/forms/TOpenForm.h"
 #include "app/forms/TQ7form.h"
 #include "app/receiver/MainThread.h"
@@ -325,6 +327,98 @@ TEST_F(ReceiverChoice, SleepStopsPlugInsByFallingTypeAndWakeStartsThemRising) {
     form->Perform(plat::win::WM_POWERBROADCAST, 7, 0);
     EXPECT_TRUE(shown.empty()) << "a wake without a sleep does nothing";
     form.reset();
+}
+
+// The computer sleeps and wakes while start-up asks which receiver to open (here the no-receiver
+// dialog, answered "Run in demo mode" in the end). Nothing is opened or started behind the
+// dialog, whatever time passes; the receiver chosen then opens, and what of the sleep is left
+// applies to it: a sleep still in force lets it go at once, until the next wake.
+TEST_F(ReceiverChoice, ASleepOrWakeWhileTheChoiceShowsAppliesToTheReceiverChosen) {
+    constexpr std::uint32_t kSleep = 4, kWake = 7;
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> events;
+        bool asleepAfter;
+    } cases[] = {
+        {"a sleep and a wake", {kSleep, kWake}, false},
+        {"a sleep", {kSleep}, true},
+        {"a wake", {kWake}, false},
+        {"a sleep, a wake and a sleep", {kSleep, kWake, kSleep}, true},
+        {"two sleeps and wakes", {kSleep, kWake, kSleep, kWake}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto runFor = [&](int ms) {
+            for (int t = 0; t < ms; t += 10) {
+                clock.AdvanceMs(10);
+                Application().ProcessMessages();
+            }
+        };
+        bool openedBehind = false;
+        answer = [&](TCustomForm& f) -> TModalResult {
+            if (f.ClassName() != std::string("TNoRecForm")) return mrCancel;
+            for (const std::uint32_t event : c.events) {
+                form->Perform(plat::win::WM_POWERBROADCAST, event, 0);
+                runFor(100);
+            }
+            runFor(6000); // longer than a wake gives the driver
+            openedBehind = form->Q7->Handle() != 0;
+            return TNoRecForm::kDemo;
+        };
+        MakePanel();
+        form->DoCreate();
+        shown.erase(std::remove(shown.begin(), shown.end(), "TNoRecForm"), shown.end());
+        EXPECT_FALSE(openedBehind) << "a receiver was opened behind the dialog";
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        ASSERT_FALSE(form->Quitting());
+        EXPECT_TRUE(form->Q7->Demo());
+        Application().ProcessMessages();
+        if (c.asleepAfter) {
+            EXPECT_NE(form->RestartList(), nullptr) << "the panel sleeps once started";
+            EXPECT_EQ(form->Q7->Handle(), 0) << "its receiver let go";
+            answer = [this](TCustomForm& f) { return RunTimer(dynamic_cast<TDiscForm&>(f), 1000); };
+            form->Perform(plat::win::WM_POWERBROADCAST, kWake, 0);
+            runFor(5100);
+            EXPECT_EQ(shown, std::vector<std::string>{"TDiscForm"}) << "the wake reopens";
+            EXPECT_EQ(form->RestartList(), nullptr);
+        } else {
+            const std::int32_t handle = form->Q7->Handle();
+            runFor(6000);
+            EXPECT_TRUE(shown.empty()) << "the receiver opened after the wake is not reopened";
+            EXPECT_EQ(form->Q7->Handle(), handle);
+            EXPECT_EQ(form->RestartList(), nullptr);
+        }
+        EXPECT_NE(form->Q7->Handle(), 0);
+        form.reset();
+        shown.clear();
+    }
+}
+
+// A sleep and a wake that both come during a call into plug-ins (one waiting in a box of its
+// own): the receiver the panel held went through the sleep, so once the call returns the panel
+// lets it go and reopens it, as after any sleep; the wake alone would leave it as it slept.
+TEST_F(ReceiverChoice, ASleepAndAWakeDuringAPlugInCallAreBothCaughtUpOn) {
+    StartDemoPanel();
+    form->Q7->SetPower(1);
+    {
+        const TmyCustomKVRserver::PluginCall call(*form->KVR);
+        form->Perform(plat::win::WM_POWERBROADCAST, 4, 0);
+        form->Perform(plat::win::WM_POWERBROADCAST, 7, 0);
+        EXPECT_EQ(form->RestartList(), nullptr) << "held while the plug-in's call runs";
+        EXPECT_NE(form->Q7->Handle(), 0);
+    }
+    Application().ProcessMessages();
+    EXPECT_NE(form->RestartList(), nullptr) << "the sleep was dropped";
+    EXPECT_EQ(form->Q7->Handle(), 0);
+    answer = [this](TCustomForm& f) { return RunTimer(dynamic_cast<TDiscForm&>(f), 1000); };
+    for (int t = 0; t < 5100; t += 10) {
+        clock.AdvanceMs(10);
+        Application().ProcessMessages();
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"TDiscForm"});
+    EXPECT_NE(form->Q7->Handle(), 0) << "reopened after the wake";
+    EXPECT_EQ(form->Q7->GetPower(), 1);
+    EXPECT_EQ(form->RestartList(), nullptr);
 }
 
 } // namespace
