@@ -319,12 +319,12 @@ TEST_F(RecordingBesideAnotherPanel, APanelDoesNotRecordThroughAnotherUsersLinkIn
     }
     ::close(at);
     StartPanel([] {});
-    RunUntilABoxShows();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.front(), "Speakers: " + Wav() + " is a link that another user (uid " +
-                                 std::to_string(plat::sys::test::kStrangerUid) + ") put in the shared folder " + folder +
-                                 "; it is not followed.\nNothing is recorded.");
-    Run(1000);
+    // The sound card's box beside the demodulator's own, which says only that the card failed.
+    const std::string why = "Speakers: " + Wav() + " is a link that another user (uid " +
+                            std::to_string(plat::sys::test::kStrangerUid) + ") put in the shared folder " + folder +
+                            "; it is not followed.\nNothing is recorded.";
+    Run(10000, [&] { return std::find(shown.begin(), shown.end(), why) != shown.end(); });
+    EXPECT_NE(std::find(shown.begin(), shown.end(), why), shown.end()) << ::testing::PrintToString(shown);
     form->KVR->StopAll();
     plat::comp::Application().ProcessMessages();
     EXPECT_EQ(Text(mine), "the user's own");
