@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace plat::sys {
 namespace {
@@ -54,7 +55,7 @@ std::string ClaimLockPath(const std::string& file) {
     std::string refusal;
     const std::string runtime = RuntimeFolder(&refusal);
     // A runtime folder that is not the user's own holds no lock of the user's: the claim goes on
-    // without one (the lock file says why, once).
+    // without one.
     if (!refusal.empty()) return {};
     char name[64];
     std::snprintf(name, sizeof name, "/lxq745.claim.%016llx.lock", static_cast<unsigned long long>(hash.Value()));
@@ -116,7 +117,12 @@ int MakeExclusively(const std::string& name, const void* bytes, std::size_t coun
 
 } // namespace
 
-NameClaim::NameClaim(const std::string& file) : lock_(LockFile::AtPath{ClaimLockPath(file)}) { lock_.Lock(); }
+NameClaim::NameClaim(const std::string& file) {
+    std::string path = ClaimLockPath(file);
+    if (path.empty()) return;
+    lock_.emplace(LockFile::AtPath{std::move(path)});
+    lock_->Lock();
+}
 
 int MakeHeldFile(const std::string& name, const void* bytes, std::size_t count) {
     const int fd = MakeNamelessThenLink(name, bytes, count);

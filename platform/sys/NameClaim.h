@@ -27,6 +27,7 @@
 #include "platform/sys/FileUpdateLock.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace plat::sys {
@@ -40,11 +41,9 @@ public:
     NameClaim(const NameClaim&) = delete;
     NameClaim& operator=(const NameClaim&) = delete;
 
-    // The lock file, for messages and tests.
-    const std::string& Path() const { return lock_.Path(); }
-
 private:
-    FileUpdateLock lock_;
+    // None where the user has no runtime folder of their own (that is said where it is found).
+    std::optional<FileUpdateLock> lock_;
 };
 
 // Makes a file at `name` that nobody has yet, holding `count` bytes and held (flock) before any
