@@ -180,7 +180,7 @@ Claim ClaimRecording(const std::string& target, const void* first, std::size_t b
         const int error = errno;
         if (error != EEXIST) {
             claim.error = error;
-            claim.why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(error) + ".";
+            claim.why = "Cannot make " + temporary + ": " + plat::sys::MakeErrorText(temporary.c_str(), error) + ".";
             return claim;
         }
         // Looked at before it is opened, and opened without waiting or following a link.

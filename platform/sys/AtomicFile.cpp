@@ -151,6 +151,19 @@ const char* ErrorText(int error) {
     return text != nullptr ? text : "Unknown error";
 }
 
+const char* MakeErrorText(const char* path, int error) {
+    if (error != EPERM && error != ENOENT && error != EINVAL) return ErrorText(error);
+    // Only when the folder is there for the user to make files in is the name itself the cause.
+    char folder[kSavePathBytes];
+    FolderInto(path, folder);
+    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return ErrorText(error);
+    const char* name = std::strrchr(path, '/');
+    name = name != nullptr ? name + 1 : path;
+    if (std::strpbrk(name, "\"*:<>?\\|") != nullptr)
+        return "the file system there takes no such name (none with \", *, :, <, >, ?, \\ or |)";
+    return "the file system there takes no such name";
+}
+
 namespace {
 
 // Text built into a fixed buffer; what does not fit is cut.
@@ -298,7 +311,7 @@ bool BeginSave(const char* path, PendingSave& save) {
     }
     if (save.fd < 0) {
         FixedText(save.reason, sizeof save.reason)
-            << path << ": cannot make " << save.temporary << ": " << ErrorText(error) << "; not saved";
+            << path << ": cannot make " << save.temporary << ": " << MakeErrorText(save.temporary, error) << "; not saved";
         return false;
     }
     // Held while the writer lives: a sweep of abandoned temporaries passes it over.

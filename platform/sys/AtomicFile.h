@@ -105,6 +105,11 @@ bool CompleteSave(PendingSave& save);
 void AbandonSave(PendingSave& save);
 // The text of an error number, without the heap.
 const char* ErrorText(int error);
+// Why a file could not be made at `path` (the error of its open), as the user should read it,
+// without the heap: a name the file system does not take (FAT and exFAT refuse some characters
+// and long names as "Operation not permitted" or "No such file or directory") is said to be one,
+// not a want of permission or a missing folder.
+const char* MakeErrorText(const char* path, int error);
 
 // Where a write of `path` lands: the file at the end of its chain of symbolic links (which need
 // not exist yet), or `path` itself when it is no link; nothing for links that go round in a loop

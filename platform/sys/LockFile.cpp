@@ -49,7 +49,7 @@ void LockFile::Open() {
     struct stat info{};
     if (fd_ < 0) {
         if (errno == ELOOP) refusal_ = path_ + " is a link; a lock file is never followed";
-        else if (!inRuntimeFolder_) refusal_ = "cannot make " + path_ + ": " + std::strerror(errno);
+        else if (!inRuntimeFolder_) refusal_ = "cannot make " + path_ + ": " + MakeErrorText(path_.c_str(), errno);
     } else if (fstat(fd_, &info) != 0) {
         refusal_ = path_ + ": " + std::strerror(errno);
     } else {

@@ -266,6 +266,30 @@ TEST(SaveTargets, OnAFatAndAnExFatStickEveryWriterMeetsEveryTargetAndFaultAsOnTh
     }
 }
 
+// A name a stick's file system does not take (FAT and exFAT refuse ':' and the like, and call it
+// a want of permission or a missing folder): every writer says that the name is the cause.
+TEST(SaveTargets, OnAFatAndAnExFatStickANameTheFileSystemDoesNotTakeIsSaidToBeTheCause) {
+    for (const testing::ImageMedium& medium : testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const testing::MountedImage image(medium.kind);
+        if (!image.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << image.Unavailable();
+        for (const save_rule::Writer& writer : save_rule::kWriters) {
+            SCOPED_TRACE(writer.name);
+            const testing::TempFolder dir(image.Path());
+            CapturedDebugOutput debug(dir.File("debug.txt"));
+            const std::string path = dir.File(std::string("12:30 ") + writer.file);
+            EXPECT_FALSE(writer.save(path, save_rule::Content('s', 64)));
+            const std::string said = debug.Take();
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find("the file system there takes no such name (none with \", *, :, <, >, ?, \\ or |)"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("Operation not permitted"), std::string::npos) << said;
+            EXPECT_EQ(said.find("No such file or directory"), std::string::npos) << said;
+        }
+    }
+}
+
 // The kernel's rule for links in shared folders, kept whatever the machine's setting: a link in a
 // sticky folder everyone may write in is followed when it is the user's own or the folder owner's,
 // never when it is a third user's; outside such a folder every link is followed as before.
