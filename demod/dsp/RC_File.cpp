@@ -9,13 +9,15 @@
 
 RC_File::RC_File(const std::filesystem::path& path, bool create) : path_(path) {
     plat::sys::FileRead read = plat::sys::ReadPlainFileWithin(path_.string(), kMaxBytes);
+    std::error_code error;
+    const bool present = std::filesystem::symlink_status(path_, error).type() != std::filesystem::file_type::not_found;
+    // Made by another writer between the read and the look: read as it is now.
+    if (read.outcome == plat::sys::ReadOutcome::Missing && present) read = plat::sys::ReadPlainFileWithin(path_.string(), kMaxBytes);
     if (read.outcome == plat::sys::ReadOutcome::Read) {
         bytes_ = std::move(read.bytes);
         open_ = existed_ = true;
         return;
     }
-    std::error_code error;
-    const bool present = std::filesystem::symlink_status(path_, error).type() != std::filesystem::file_type::not_found;
     if (present) {
         // Something that is no plain file to open (or too large) stands at the name: left as it is.
         const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_.string());

@@ -2,6 +2,7 @@
 
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DebugOutput.h"
+#include "platform/sys/NameClaim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace plat::audio {
 namespace {
@@ -40,11 +41,19 @@ WavFileHeader HeaderFor(const WaveFormat& format, std::uint32_t dataBytes) {
 }
 
 // The file a recording of `path` replaces, the end of its links; nothing (with the reason in the
-// debug output) when that is no plain file to replace.
-std::optional<std::string> RecordingTarget(const std::string& path) {
+// debug output) when that is no plain file to replace. `told`, when given, then says it as the
+// user reads it in a box: the reason, and that nothing is recorded.
+std::optional<std::string> RecordingTarget(const std::string& path, std::string* told = nullptr) {
     plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path);
     if (target.refusal.empty()) return std::move(target.path);
     plat::sys::OutputDebugText(target.refusal);
+    if (told != nullptr) {
+        constexpr std::string_view kNotSaved = "; not saved";
+        std::string reason = target.refusal;
+        if (reason.size() >= kNotSaved.size() && reason.compare(reason.size() - kNotSaved.size(), kNotSaved.size(), kNotSaved) == 0)
+            reason.resize(reason.size() - kNotSaved.size());
+        *told = reason + ".\nNothing is recorded.";
+    }
     return std::nullopt;
 }
 
@@ -65,12 +74,27 @@ std::string PartPattern(const std::string& target) {
     return second.substr(0, at) + "-<n>" + second.substr(at + 2);
 }
 
-// Renames without replacing anything that stands at `to`.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without that rename: a new link fails where a name exists.
-    return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+// Gives the recording of `target` the name `to` unless something stands there, under the claim
+// of `target`'s names.
+bool MoveUnderClaim(const std::string& target, const std::string& to) {
+    const plat::sys::NameClaim claiming(target);
+    return plat::sys::MoveWithoutReplacing(target, to);
+}
+
+// Writes the two sizes of the header `h` into the file. Through an open of the file of their own:
+// FAT through FUSE (fusefat) puts a write that goes back to the start of a file on a descriptor
+// that wrote further on at another place than the one asked (over the audio); a fresh open
+// writes where it is asked.
+bool WriteSizes(int fd, const WavFileHeader& h) {
+    const std::uint32_t riffSize = h.riff.size, dataSize = h.data.size;
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int own = ::open(self, O_WRONLY | O_CLOEXEC);
+    const int to = own >= 0 ? own : fd;
+    const bool written = ::pwrite(to, &riffSize, 4, offsetof(WavFileHeader, riff) + offsetof(RiffChunkHeader, size)) == 4 &&
+                         ::pwrite(to, &dataSize, 4, offsetof(WavFileHeader, data) + offsetof(RiffChunkHeader, size)) == 4;
+    if (own >= 0) ::close(own);
+    return written;
 }
 
 // Makes the header of a recording a killed run left cover the whole seconds it holds, when the
@@ -88,24 +112,32 @@ void CompleteHeader(int fd) {
     const WavFileHeader complete = HeaderFor(
         WaveFormat{h.formatTag, h.channels, h.samplesPerSec, h.avgBytesPerSec, h.blockAlign, h.bitsPerSample, 0},
         static_cast<std::uint32_t>(data));
-    if (::pwrite(fd, &complete, sizeof complete, 0) == static_cast<ssize_t>(sizeof complete)) ::fsync(fd);
+    if (WriteSizes(fd, complete)) ::fsync(fd);
 }
 
 // Keeps what a recording left under `temporary` as the first free "<target>.unfinished" name;
-// that name, or empty when none could be had.
+// that name, or empty when none could be had. The caller holds the NameClaim of `target`.
 std::string KeepAside(const std::string& temporary, const std::string& target) {
     for (int n = 1; n < 100; ++n) {
         const std::string aside = NumberedName(target, ".unfinished", n);
-        if (MoveWithoutReplacing(temporary, aside)) return aside;
+        if (plat::sys::MoveWithoutReplacing(temporary, aside)) return aside;
         if (errno != EEXIST) break;
     }
     return {};
 }
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// The same, taking the claim of `target`'s names (for a part that cannot be put in place).
+std::string KeepAsideUnderClaim(const std::string& temporary, const std::string& target) {
+    const plat::sys::NameClaim claiming(target);
+    return KeepAside(temporary, target);
+}
+
+// Cuts the file after `bytes`, when it holds more: FAT through FUSE refuses (EPERM) a cut to the
+// size the file has.
+bool CutAfter(int fd, std::uint64_t bytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) <= bytes) return true;
+    return ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
 }
 
 // Writes at `offset` until all is written or the file takes no more; the bytes written.
@@ -124,48 +156,6 @@ std::size_t WriteAt(int fd, const void* data, std::size_t bytes, std::uint64_t o
     return done;
 }
 
-std::atomic<unsigned long> g_nextPrivate{1};
-
-// A recording's file with no name anyone looks at: made, locked and holding `bytes`, before it
-// is named "<target>.tmp". -1 with errno when it cannot be made or does not take the bytes.
-// `privateName` is set when the file system makes no file without a name: the file then has a
-// name of its writer's own, which a sweep of abandoned save temporaries also knows.
-int MakeHeldFile(const std::string& target, const void* bytes, std::size_t count, std::string& privateName) {
-    privateName.clear();
-    int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            privateName = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(g_nextPrivate++);
-            fd = ::open(privateName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (fd < 0) privateName.clear();
-    }
-    if (fd < 0) return -1;
-    ::flock(fd, LOCK_EX | LOCK_NB);  // a file nobody else has open: always had
-    if (WriteAt(fd, bytes, count, 0) != count) {
-        const int error = errno;
-        if (!privateName.empty()) ::unlink(privateName.c_str());
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// Gives the held file the name `temporary`, never replacing what stands there (errno EEXIST).
-bool NameHeldFile(int fd, const std::string& privateName, const std::string& temporary) {
-    if (!privateName.empty()) {
-        const bool named = ::link(privateName.c_str(), temporary.c_str()) == 0;
-        const int error = errno;
-        ::unlink(privateName.c_str());
-        errno = error;
-        return named;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 struct Claim {
     int fd = -1;
     int error = 0;       // why the file could not be made or written (the disk refused it)
@@ -178,23 +168,19 @@ struct Claim {
 Claim ClaimRecording(const std::string& target, const void* first, std::size_t bytes, std::string& notice) {
     Claim claim;
     const std::string temporary = target + ".tmp";
+    // Every claimer of the name, and every look at what stands there, under the one claim: a
+    // file system that makes no file without a name shows the new file before it is held.
+    const plat::sys::NameClaim claiming(target);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string privateName;
-        const int fd = MakeHeldFile(target, first, bytes, privateName);
-        if (fd < 0) {
-            claim.error = errno;
-            claim.why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(errno) + ".";
-            return claim;
-        }
-        if (NameHeldFile(fd, privateName, temporary)) {
+        const int fd = plat::sys::MakeHeldFile(temporary, first, bytes);
+        if (fd >= 0) {
             claim.fd = fd;
             return claim;
         }
         const int error = errno;
-        ::close(fd);
         if (error != EEXIST) {
             claim.error = error;
-            claim.why = "Cannot make " + temporary + ": " + plat::sys::ErrorText(error) + ".";
+            claim.why = "Cannot make " + temporary + ": " + plat::sys::MakeErrorText(temporary.c_str(), error) + ".";
             return claim;
         }
         // Looked at before it is opened, and opened without waiting or following a link.
@@ -344,7 +330,7 @@ std::string WavWriter::Seconds(std::uint64_t bytes) const {
 
 bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
     notice_.clear();
-    const std::optional<std::string> target = RecordingTarget(path);
+    const std::optional<std::string> target = RecordingTarget(path, &notice_);
     if (!target) return false;
     format_ = format;
     const WavFileHeader header = HeaderFor(format, 0);
@@ -410,7 +396,7 @@ bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format, 
     const WavFileHeader expected = HeaderFor(format, existing);
     const std::string temporary = *target + ".tmp";
     if (::pread(fd, &onDisk, sizeof onDisk, 0) != static_cast<ssize_t>(sizeof onDisk) ||
-        std::memcmp(&onDisk, &expected, sizeof onDisk) != 0 || !MoveWithoutReplacing(*target, temporary)) {
+        std::memcmp(&onDisk, &expected, sizeof onDisk) != 0 || !MoveUnderClaim(*target, temporary)) {
         ::close(fd);
         return false;
     }
@@ -435,8 +421,12 @@ bool WavWriter::Continue(const std::string& recorded, const std::string& named, 
             why = recorded + " cannot be added to now (another program holds it); it is kept as it is.";
         }
     }
-    const std::optional<std::string> target = RecordingTarget(named);
-    if (!target) return false;
+    std::string refused;
+    const std::optional<std::string> target = RecordingTarget(named, &refused);
+    if (!target) {
+        notice_ = why + "\n" + refused;
+        return false;
+    }
     format_ = format;
     base_ = *target;
     dataBytes_ = 0;
@@ -476,11 +466,8 @@ bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
 }
 
 bool WavWriter::UpdateSizes() {
-    const WavFileHeader h = HeaderFor(format_, dataBytes_);
-    const std::uint32_t riffSize = h.riff.size, dataSize = h.data.size;
     headerBytes_ = dataBytes_;
-    return ::pwrite(fd_, &riffSize, 4, offsetof(WavFileHeader, riff) + offsetof(RiffChunkHeader, size)) == 4 &&
-           ::pwrite(fd_, &dataSize, 4, offsetof(WavFileHeader, data) + offsetof(RiffChunkHeader, size)) == 4;
+    return WriteSizes(fd_, HeaderFor(format_, dataBytes_));
 }
 
 // Completes the part with the whole sample frames that reached the disk and puts it in place.
@@ -544,19 +531,19 @@ bool WavWriter::Write(const void* data, std::uint32_t bytes) {
 bool WavWriter::FinishPart() {
     if (fd_ < 0) return false;
     const WavFileHeader h = HeaderFor(format_, dataBytes_);
-    bool ok = ::ftruncate(fd_, static_cast<off_t>(sizeof h + std::uint64_t{dataBytes_})) == 0;
-    ok = WriteAt(fd_, &h, sizeof h, 0) == sizeof h && ok;
+    bool ok = CutAfter(fd_, sizeof h + std::uint64_t{dataBytes_});
+    ok = WriteSizes(fd_, h) && ok;  // the rest of the header is as the part was made
     ok = ::fsync(fd_) == 0 && ok;
     // Put in place while still held: no other recorder takes it meanwhile for an ended run's.
     const plat::sys::ReplaceTarget target = plat::sys::TargetToReplace(path_);
     if (!target.refusal.empty()) {
         // Something other than a file came to stand at the name while recording: the
         // recording is kept beside it.
-        const std::string aside = KeepAside(tempPath_, path_);
+        const std::string aside = KeepAsideUnderClaim(tempPath_, path_);
         plat::sys::OutputDebugText(target.refusal + (aside.empty() ? "; the recording is left as " + tempPath_ : "; the recording is kept as " + aside));
         ok = false;
     } else if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        const std::string aside = KeepAside(tempPath_, path_);
+        const std::string aside = KeepAsideUnderClaim(tempPath_, path_);
         plat::sys::OutputDebugText(path_ + ": " + plat::sys::ErrorText(errno) + (aside.empty() ? "; the recording is left as " + tempPath_ : "; the recording is kept as " + aside));
         ok = false;
     }

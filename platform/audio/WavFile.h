@@ -68,9 +68,10 @@ private:
 };
 
 // A recording is made under "<file>.tmp" beside the file it becomes, held locked while its
-// writer lives, and renamed into place by Close. The temporary is made without a name, locked, and
-// only then given its name: so every "<file>.tmp" another recorder can find is held while its
-// writer lives, and one nobody holds is what a run that ended without closing (killed) left.
+// writer lives, and renamed into place by Close. The temporary is claimed as NameClaim.h says, on
+// every file system a user records to (FAT and exFAT too): so every "<file>.tmp" another recorder
+// can find is held while its writer lives, and one nobody holds is what a run that ended without
+// closing (killed) left.
 // Nothing is lost or replaced unsaid:
 //  - a second recorder of a file in use records into the first free "<file>-2.wav",
 //    "<file>-3.wav", ... instead, and says so (Notice(), and the debug output);

@@ -34,6 +34,35 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder of `path` into `folder` (kSavePathBytes), without the heap.
+void FolderInto(const char* path, char* folder) {
+    const char* slash = std::strrchr(path, '/');
+    std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path);
+    if (slash == nullptr) folder[length++] = '.';
+    else if (length == 0) folder[length++] = '/';
+    else {
+        if (length >= kSavePathBytes) length = kSavePathBytes - 1;
+        std::memcpy(folder, path, length);
+    }
+    folder[length] = '\0';
+}
+
+// The kernel's rule for links in shared folders (as protected_symlinks sets it), kept whatever
+// the machine's setting: anyone may put a link in a sticky folder that everyone writes in (/tmp),
+// and a save through it would replace whatever the link's maker chose, one of the user's own
+// files. So such a link is followed only when it is the user's own or the folder owner's. The
+// link's folder goes into `folder` (kSavePathBytes) when given.
+bool MayFollowLink(const char* link, const struct stat& info, char* folder) {
+    char own[kSavePathBytes];
+    if (folder == nullptr) folder = own;
+    FolderInto(link, folder);
+    if (info.st_uid == ::geteuid()) return true;
+    struct stat shared {};
+    if (::stat(folder, &shared) != 0) return false;
+    if ((shared.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return info.st_uid == shared.st_uid;
+}
+
 FileRead ReadWithin(const std::string& path, std::size_t limit, bool plainOnly) {
     FileRead result;
     // Not blocking: a named pipe in the file's place must not hold the reader.
@@ -106,6 +135,7 @@ std::optional<std::string> WriteTarget(const std::string& path) {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+        if (!MayFollowLink(target.c_str(), info, nullptr)) return std::nullopt;
         std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
         const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
         if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return target;
@@ -119,6 +149,19 @@ const char* ErrorText(int error) {
     // Untranslated and from a fixed table: strerror may allocate for its translation.
     const char* text = ::strerrordesc_np(error);
     return text != nullptr ? text : "Unknown error";
+}
+
+const char* MakeErrorText(const char* path, int error) {
+    if (error != EPERM && error != ENOENT && error != EINVAL) return ErrorText(error);
+    // Only when the folder is there for the user to make files in is the name itself the cause.
+    char folder[kSavePathBytes];
+    FolderInto(path, folder);
+    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return ErrorText(error);
+    const char* name = std::strrchr(path, '/');
+    name = name != nullptr ? name + 1 : path;
+    if (std::strpbrk(name, "\"*:<>?\\|") != nullptr)
+        return "the file system there takes no such name (none with \", *, :, <, >, ?, \\ or |)";
+    return "the file system there takes no such name";
 }
 
 namespace {
@@ -161,37 +204,36 @@ const char* KindOf(mode_t mode) {
     return "no plain file";
 }
 
-// The end of the path's chain of links, into `end`; false for a loop (or a name too long).
-bool ResolveLinks(const char* path, char* end) {
+enum class LinkChain {
+    Ends,        // at a name that is no link (or cannot be read as one)
+    Loop,        // the links go round (or make a name too long)
+    OthersLink,  // through a link that must not be followed (MayFollowLink)
+};
+
+// The end of the path's chain of links, into `end`. On OthersLink `end` is the link that is not
+// followed, its folder in `folder` and its maker in `maker`. All buffers hold kSavePathBytes.
+LinkChain ResolveLinks(const char* path, char* end, char* folder, unsigned long& maker) {
     char link[kSavePathBytes];
     char next[kSavePathBytes];
     FixedText(end, kSavePathBytes) << path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat info {};
-        if (::lstat(end, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        if (::lstat(end, &info) != 0 || !S_ISLNK(info.st_mode)) return LinkChain::Ends;
+        if (!MayFollowLink(end, info, folder)) {
+            maker = info.st_uid;
+            return LinkChain::OthersLink;
+        }
         const ssize_t n = ::readlink(end, link, sizeof link - 1);
-        if (n < 0) return true;
+        if (n < 0) return LinkChain::Ends;
         link[n] = '\0';
         FixedText to(next, sizeof next);
-        if (link[0] != '/') {
-            // Relative to the folder of the link.
-            const char* slash = std::strrchr(end, '/');
-            if (slash == nullptr) to << ".";
-            else if (slash == end) to << "";
-            else {
-                char folder[kSavePathBytes];
-                const std::size_t length = static_cast<std::size_t>(slash - end);
-                std::memcpy(folder, end, length);
-                folder[length] = '\0';
-                to << folder;
-            }
-            to << "/";
-        }
+        // Relative to the folder of the link.
+        if (link[0] != '/') to << (std::strcmp(folder, "/") == 0 ? "" : folder) << "/";
         to << link;
-        if (!to.Whole()) return false;
+        if (!to.Whole()) return LinkChain::Loop;
         std::memcpy(end, next, std::strlen(next) + 1);
     }
-    return false;
+    return LinkChain::Loop;
 }
 
 std::atomic<unsigned long> g_nextTemporary{1};
@@ -202,8 +244,16 @@ bool CheckSaveTarget(const char* path, char* target, char* reason) {
     FixedText why(reason, kSaveReasonBytes);
     // The rename replaces the name it is given: through a link that would put a plain file in the
     // link's place and leave the file it points at as it was. So the end of the chain is replaced.
-    if (!ResolveLinks(path, target)) {
-        why << path << ": its symbolic links go round in a loop; not saved";
+    char folder[kSavePathBytes];
+    unsigned long maker = 0;
+    switch (ResolveLinks(path, target, folder, maker)) {
+    case LinkChain::Ends: break;
+    case LinkChain::Loop: why << path << ": its symbolic links go round in a loop; not saved"; return false;
+    case LinkChain::OthersLink:
+        if (std::strcmp(path, target) == 0) why << path << " is";
+        else why << path << " leads to " << target << ", which is";
+        why << " a link that another user (uid " << maker << ") put in the shared folder " << folder
+            << "; it is not followed; not saved";
         return false;
     }
     struct stat own {};
@@ -261,7 +311,7 @@ bool BeginSave(const char* path, PendingSave& save) {
     }
     if (save.fd < 0) {
         FixedText(save.reason, sizeof save.reason)
-            << path << ": cannot make " << save.temporary << ": " << ErrorText(error) << "; not saved";
+            << path << ": cannot make " << save.temporary << ": " << MakeErrorText(save.temporary, error) << "; not saved";
         return false;
     }
     // Held while the writer lives: a sweep of abandoned temporaries passes it over.

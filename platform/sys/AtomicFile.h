@@ -5,7 +5,9 @@
 // written where the link points, so the link stays a link. Only a plain file is ever replaced:
 // a save whose name ends at a device, a named pipe, a folder or a socket (itself or through its
 // links), at a link to nothing, or at a read-only file is refused, with the reason in the debug
-// output and for the caller, and whatever stands there is left alone. A read takes no more than the bound
+// output and for the caller, and whatever stands there is left alone. Nor is a link followed that
+// another user put in a shared folder (sticky and open to everyone's writing, as /tmp) unless
+// that user owns the folder: whatever the machine's setting for such links, the save is refused. A read takes no more than the bound
 // its caller gives: each kind of file has a size it can really have, and anything larger (or a
 // link to an endless device) is refused instead of filling the memory.
 
@@ -103,9 +105,15 @@ bool CompleteSave(PendingSave& save);
 void AbandonSave(PendingSave& save);
 // The text of an error number, without the heap.
 const char* ErrorText(int error);
+// Why a file could not be made at `path` (the error of its open), as the user should read it,
+// without the heap: a name the file system does not take (FAT and exFAT refuse some characters
+// and long names as "Operation not permitted" or "No such file or directory") is said to be one,
+// not a want of permission or a missing folder.
+const char* MakeErrorText(const char* path, int error);
 
 // Where a write of `path` lands: the file at the end of its chain of symbolic links (which need
-// not exist yet), or `path` itself when it is no link; nothing for links that go round in a loop.
+// not exist yet), or `path` itself when it is no link; nothing for links that go round in a loop
+// or pass through a link another user put in a shared folder.
 std::optional<std::string> WriteTarget(const std::string& path);
 
 // Opens `path` with `flags` when it is a plain file: never through a link at its end and never

@@ -3,6 +3,8 @@
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DebugOutput.h"
 
+#include <utility>
+
 namespace plat::sys {
 namespace {
 
@@ -11,6 +13,8 @@ std::string LockFileOf(const std::string& file) { return WriteTarget(file).value
 } // namespace
 
 FileUpdateLock::FileUpdateLock(const std::string& file) : file_(LockFile::AtPath{LockFileOf(file)}) {}
+
+FileUpdateLock::FileUpdateLock(LockFile::AtPath lock) : file_(std::move(lock)) {}
 
 FileUpdateLock::~FileUpdateLock() {
     if (held_) Unlock();

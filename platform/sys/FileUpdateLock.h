@@ -25,6 +25,9 @@ class FileUpdateLock {
 public:
     // For updates of `file`; takes nothing yet.
     explicit FileUpdateLock(const std::string& file);
+    // The same rule with a lock file named elsewhere (one of the user's own runtime folder, for
+    // what is locked by a name rather than by a file).
+    explicit FileUpdateLock(LockFile::AtPath lock);
     // Releases the lock when it is held.
     ~FileUpdateLock();
     FileUpdateLock(const FileUpdateLock&) = delete;

@@ -42,15 +42,22 @@ LockFile::LockFile(AtPath at) : inRuntimeFolder_(false), path_(std::move(at.path
 
 void LockFile::Open() {
     // Non-blocking: opening a FIFO put in the file's place must not wait for a writer.
-    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd_ = open(path_.c_str(), kFlags | O_EXCL, 0600);
+    const bool made = fd_ >= 0;
+    if (!made && errno == EEXIST) fd_ = open(path_.c_str(), kFlags, 0600);
     struct stat info{};
     if (fd_ < 0) {
         if (errno == ELOOP) refusal_ = path_ + " is a link; a lock file is never followed";
-        else if (!inRuntimeFolder_) refusal_ = "cannot make " + path_ + ": " + std::strerror(errno);
+        else if (!inRuntimeFolder_) refusal_ = "cannot make " + path_ + ": " + MakeErrorText(path_.c_str(), errno);
     } else if (fstat(fd_, &info) != 0) {
         refusal_ = path_ + ": " + std::strerror(errno);
     } else {
         refusal_ = NotPrivate(path_, info, S_IFREG);
+        // Made 0600 just now, the user's own, and still shown open to others: a file system that
+        // keeps no permissions (FAT, exFAT: its mount gives every file one mode). Nothing there is
+        // more private than this, the file the lock guards included; the lock is used.
+        if (!refusal_.empty() && made && S_ISREG(info.st_mode) && info.st_uid == geteuid()) refusal_.clear();
     }
     if (refusal_.empty()) return;
     if (fd_ >= 0) close(fd_);

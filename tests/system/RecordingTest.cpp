@@ -14,6 +14,10 @@
 #include "tests/system/FrontPanelRig.h"
 #include "tests/system/SystemRig.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/platform/sys/MountedImage.h"
+#include "tests/platform/sys/StrangerProcess.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <fstream>
@@ -77,15 +81,16 @@ protected:
         std::filesystem::create_directories(folder_.File("config/lxq745"));
         std::ofstream(folder_.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
     }
-    // Panel 1 opens the USB receiver, panel 2 the serial one.
-    lxq_test::ChildProgram StartPanel(int which) {
+    // Panel 1 opens the USB receiver, panel 2 the serial one; each records into `out` (by
+    // default the one file Wav()).
+    lxq_test::ChildProgram StartPanel(int which, const std::string& out = {}) {
         lxq_test::ChildSetup setup;
         setup.args = {"lxq745", which == 1 ? "/#SIMU0001" : "/#SIMS0001"};
         setup.output = false;
         setup.deathSignal = SIGKILL;
         setup.environment = {"LXQ_WIN_BACKEND=headless", "XDG_CONFIG_HOME=" + folder_.File("config"),
                              "XDG_DOCUMENTS_DIR=" + folder_.File("documents" + std::to_string(which)),
-                             "LXQ745_AUDIO=file", "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + Wav(),
+                             "LXQ745_AUDIO=file", "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + (out.empty() ? Wav() : out),
                              "LXQ745_DEBUG_OUTPUT=" + DebugOutput(which)};
         return lxq_test::ChildProgram(std::move(setup));
     }
@@ -140,6 +145,41 @@ TEST_F(PanelRecordings, APanelKilledWhileRecordingKeepsItsAudioWhenThePanelStart
     ASSERT_EQ(Ends(again), 0);
     EXPECT_GE(Seconds(kept), heard) << "the first run's audio is still there, whole";
     EXPECT_GE(Seconds(Wav()), 1.0) << "and the second run's is in the file named";
+}
+
+// A WAV file whose header covers exactly the audio it holds: as a recording is left when it was
+// completed.
+bool Whole(const std::string& path) {
+    plat::audio::WavReader reader;
+    return reader.Open(path) && reader.DataBytes() + sizeof(plat::audio::WavFileHeader) == Size(path);
+}
+
+// A user records onto a stick (FAT, exFAT), where no file is made without a name, linked, or
+// renamed without replacing: the panel records as onto the local disk, and what it heard is in
+// whole WAV files at its close.
+TEST_F(PanelRecordings, APanelRecordingOntoAFatOrAnExFatStickKeepsItsRecordingInWholeFiles) {
+    for (const plat::sys::testing::ImageMedium& medium : plat::sys::testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const plat::sys::testing::MountedImage stick(medium.kind);
+        if (!stick.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << stick.Unavailable();
+        const std::string out = stick.Path() + "/rec.wav";
+        std::filesystem::remove(DebugOutput(1));
+        auto panel = StartPanel(1, out);
+        ASSERT_TRUE(Eventually([&] { return Holds(out + ".tmp", 12); }, std::chrono::seconds(60)))
+            << "the panel records 12 s: " << Text(DebugOutput(1));
+        panel.Signal(SIGTERM);
+        ASSERT_EQ(Ends(panel), 0);
+        double kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(stick.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("rec", 0) != 0) continue;
+            EXPECT_EQ(entry.path().extension(), ".wav") << name << " is left beside the recording";
+            EXPECT_TRUE(Whole(entry.path().string())) << name;
+            kept += Seconds(entry.path().string());
+        }
+        EXPECT_GE(kept, 11.0) << Text(DebugOutput(1));
+        EXPECT_TRUE(Whole(out)) << "in the file named: " << Text(DebugOutput(1));
+    }
 }
 
 // The panel under the test's eyes records into the file a panel of another process records into,
@@ -258,6 +298,38 @@ TEST_F(RecordingBesideAnotherPanel, APanelStartedAfterOneWasKilledWhileRecording
                                                ".tmp held a recording of a run that ended before completing it.\nIt is kept as " +
                                                kept + "."}));
     EXPECT_GE(Seconds(kept), heard) << "the killed panel's audio is all there";
+}
+
+// Another user puts a link at the name the panel records to, in a shared folder (sticky and open
+// to everyone's writing, as /tmp), pointing at one of the user's files: the panel does not record
+// through it, whatever the machine's setting for such links; the user's file stays as it was and
+// the panel says why it does not record there.
+TEST_F(RecordingBesideAnotherPanel, APanelDoesNotRecordThroughAnotherUsersLinkInASharedFolderAndSaysWhy) {
+    if (!plat::sys::test::NoStranger().empty()) GTEST_SKIP() << plat::sys::test::NoStranger();
+    const std::string folder = std::filesystem::path(Wav()).parent_path().string();
+    std::filesystem::create_directories(Scratch("mine"));
+    const std::string mine = Scratch("mine/interview.wav");
+    std::ofstream(mine) << "the user's own";
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* to = mine.c_str();
+    {
+        const plat::sys::test::StrangerProcess stranger([&] { return ::symlinkat(to, at, "speakers.wav") == 0; });
+        ASSERT_TRUE(stranger.Ready());
+    }
+    ::close(at);
+    StartPanel([] {});
+    // The sound card's box beside the demodulator's own, which says only that the card failed.
+    const std::string why = "Speakers: " + Wav() + " is a link that another user (uid " +
+                            std::to_string(plat::sys::test::kStrangerUid) + ") put in the shared folder " + folder +
+                            "; it is not followed.\nNothing is recorded.";
+    Run(10000, [&] { return std::find(shown.begin(), shown.end(), why) != shown.end(); });
+    EXPECT_NE(std::find(shown.begin(), shown.end(), why), shown.end()) << ::testing::PrintToString(shown);
+    form->KVR->StopAll();
+    plat::comp::Application().ProcessMessages();
+    EXPECT_EQ(Text(mine), "the user's own");
+    EXPECT_EQ(std::filesystem::read_symlink(Wav()), mine) << "the link is left as it is";
+    EXPECT_FALSE(std::filesystem::exists(Wav() + ".tmp"));
 }
 
 } // namespace

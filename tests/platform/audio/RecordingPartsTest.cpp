@@ -7,7 +7,9 @@
 
 #include "tests/platform/audio/AudioTestKit.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/platform/sys/MountedImage.h"
 #include "tests/platform/sys/SaveTargets.h"
+#include "tests/platform/sys/TempFolder.h"
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -183,15 +185,15 @@ TEST(RecordingParts, ARecordingThatGoesOnNeverRecordsOverItsEarlierPart) {
     }
 }
 
-// Recorders of one file started at once, in threads and in processes: each claims its name with
-// its lock, so none takes another's live recording for an ended run's, every close succeeds and
-// each file holds one recorder's audio.
-TEST(RecordingParts, RecordersOfOneFileStartedTogetherEachKeepTheirOwnFile) {
-    constexpr int kProcesses = 6, kThreads = 6, kRounds = 15;
+// Recorders of one file started at once, in threads and in processes, in a folder of `parent`:
+// each claims its name with its lock, so none takes another's live recording for an ended run's,
+// every close succeeds and each file holds one recorder's audio.
+void RecordersStartedTogether(const std::string& parent, int rounds) {
+    constexpr int kProcesses = 6, kThreads = 6;
     const auto format = MakePcmFormat(1, 16, 8000);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
-        AudioFolder folder;
+        const plat::sys::testing::TempFolder folder(parent);
         const std::string rec = folder.File("rec.wav");
         int go[2], opened[2], finish[2];
         ASSERT_EQ(::pipe(go), 0);
@@ -238,16 +240,33 @@ TEST(RecordingParts, RecordersOfOneFileStartedTogetherEachKeepTheirOwnFile) {
         for (const int fd : {go[0], opened[0], opened[1], finish[0]}) ::close(fd);
 
         std::set<int> recorders;
-        const auto names = Entries(folder, "");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename().string());
         EXPECT_EQ(names.size(), static_cast<std::size_t>(kProcesses + kThreads));
         for (const auto& name : names) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
             EXPECT_EQ(name.find(".unfinished"), std::string::npos) << name;
+            EXPECT_TRUE(WholeWav(folder.File(name)));
             const auto samples = ReadWav(folder.File(name));
             ASSERT_EQ(samples.size(), 400u) << name;
             EXPECT_EQ(std::count(samples.begin(), samples.end(), samples[0]), 400) << name << " holds one recorder's audio";
             EXPECT_TRUE(recorders.insert(samples[0]).second) << name << " repeats recorder " << samples[0];
         }
+    }
+}
+
+TEST(RecordingParts, RecordersOfOneFileStartedTogetherEachKeepTheirOwnFile) {
+    RecordersStartedTogether(fs::temp_directory_path().string(), 15);
+}
+
+// On a stick (FAT, exFAT) no file is made without a name or linked: the recorders make the
+// temporary's name itself, and still none takes another's.
+TEST(RecordingParts, RecordersOfOneFileStartedTogetherOnAFatAndAnExFatStickEachKeepTheirOwnFile) {
+    for (const plat::sys::testing::ImageMedium& medium : plat::sys::testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const plat::sys::testing::MountedImage stick(medium.kind);
+        if (!stick.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << stick.Unavailable();
+        RecordersStartedTogether(stick.Path(), 15);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/audio/WavFile.h"
 
 #include "tests/platform/audio/AudioTestKit.h"
+#include "tests/platform/sys/MountedImage.h"
 #include "tests/platform/sys/SaveTargets.h"
+#include "tests/platform/sys/TempFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,6 +200,50 @@ TEST(WavFile, ARecordingAKilledRunLeftIsKeptAndTheNextStartSaysWhere) {
     ASSERT_TRUE(next.Close());
     EXPECT_EQ(ReadWav(folder.File("a.wav")).size(), 50u);
     EXPECT_EQ(ReadWav(folder.File("a.unfinished.wav")), kept);
+}
+
+// On a stick (FAT, exFAT) a recording is moved aside with neither a no-replace rename nor a link:
+// what a killed run left is kept all the same, beside an earlier one it never replaces.
+TEST(WavFile, OnAFatAndAnExFatStickARecordingAKilledRunLeftIsKeptBesideAnEarlierOne) {
+    for (const plat::sys::testing::ImageMedium& medium : plat::sys::testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const plat::sys::testing::MountedImage stick(medium.kind);
+        if (!stick.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << stick.Unavailable();
+        const plat::sys::testing::TempFolder folder(stick.Path());
+        const auto format = MakePcmFormat(1, 16, 8000);  // 16000 bytes a second
+        const auto heard = Ramp(20000);
+        const std::string earlier = folder.File("a.unfinished.wav");
+        std::ofstream(earlier) << "an earlier run's";
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            WavWriter writer;
+            if (!writer.Open(folder.File("a.wav"), format)) _exit(1);
+            for (std::size_t i = 0; i < heard.size(); i += 160) writer.Write(&heard[i], 320);
+            (void)!write(ready[1], "r", 1);
+            pause();
+            _exit(0);
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+
+        WavWriter next;
+        ASSERT_TRUE(next.Open(folder.File("a.wav"), format)) << next.Notice();
+        EXPECT_EQ(next.Notice(), folder.File("a.wav.tmp") + " held a recording of a run that ended before completing it.\nIt is kept as " +
+                                     folder.File("a.unfinished-2.wav") + ".");
+        const auto kept = ReadWav(folder.File("a.unfinished-2.wav"));
+        ASSERT_GE(kept.size(), 16000u);
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), heard.begin()));
+        EXPECT_EQ(plat::sys::testing::PlacedTarget::Slurp(earlier), "an earlier run's");
+        ASSERT_TRUE(next.Write(heard.data(), 100));
+        ASSERT_TRUE(next.Close());
+        EXPECT_EQ(ReadWav(folder.File("a.wav")).size(), 50u);
+    }
 }
 
 TEST(WavFile, WhatStandsAtARecordingsTemporaryIsLeftAndTheRecordingGoesBesideIt) {

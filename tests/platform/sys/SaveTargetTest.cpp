@@ -14,6 +14,7 @@
 #include "platform/sys/SettingsStore.h"
 
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/platform/sys/MountedImage.h"
 #include "tests/platform/sys/SaveTargets.h"
 #include "tests/platform/sys/TempFolder.h"
 
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,7 @@ void ExpectNothingLeftBeside(const testing::TempFolder& dir) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << entry.path();
         EXPECT_EQ(name.find(".unfinished"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find(".lock"), std::string::npos) << entry.path();
     }
 }
 
@@ -213,9 +216,14 @@ void FormatChange(const Writer& w, testing::TempFolder& dir, CapturedDebugOutput
     EXPECT_NE(debug.Take().find("goes on in"), std::string::npos);
 }
 
-std::vector<std::pair<std::string, Meet>> Faults() {
+// What meets each writer; `onlyFilesAndFolders` for a file system that holds nothing else (no
+// links, no named pipes, no devices).
+std::vector<std::pair<std::string, Meet>> Faults(bool onlyFilesAndFolders = false) {
     std::vector<std::pair<std::string, Meet>> faults;
-    for (const auto& c : testing::kSaveCases) faults.emplace_back(c.name, AtTarget(c));
+    for (const auto& c : testing::kSaveCases) {
+        if (!onlyFilesAndFolders || c.found == testing::Found::File || c.found == testing::Found::Folder)
+            faults.emplace_back(c.name, AtTarget(c));
+    }
     for (const auto& f : testing::kSaveFaults) {
         switch (f.fault) {
         case testing::Fault::FullDisk: faults.emplace_back(f.name, OnAFullDiskMeet); break;
@@ -226,16 +234,101 @@ std::vector<std::pair<std::string, Meet>> Faults() {
     return faults;
 }
 
-} // namespace save_rule
-
-TEST(SaveTargets, EveryWriterMeetsEveryTargetAndFaultWithoutLosingOrReplacingAnythingUnsaid) {
-    for (const save_rule::Writer& writer : save_rule::kWriters) {
-        for (const auto& [fault, meet] : save_rule::Faults()) {
+// Every writer meets every fault in folders of `parent` (the temporary folder when empty).
+void EveryWriterMeetsEveryFault(const std::string& parent, const std::vector<std::pair<std::string, Meet>>& faults) {
+    for (const Writer& writer : kWriters) {
+        for (const auto& [fault, meet] : faults) {
             SCOPED_TRACE(std::string(writer.name) + " meets " + fault);
-            testing::TempFolder dir;
+            testing::TempFolder dir = parent.empty() ? testing::TempFolder() : testing::TempFolder(parent);
             CapturedDebugOutput debug(dir.File("debug.txt"));
             meet(writer, dir, debug);
         }
+    }
+}
+
+} // namespace save_rule
+
+TEST(SaveTargets, EveryWriterMeetsEveryTargetAndFaultWithoutLosingOrReplacingAnythingUnsaid) {
+    save_rule::EveryWriterMeetsEveryFault({}, save_rule::Faults());
+}
+
+// A stick's file system (FAT, exFAT) makes no file without a name, no second link of a file and
+// no rename that refuses to replace, nor holds links or named pipes: what may stand at a name
+// there (a file, a folder) and every fault meet every writer as on the local disk.
+TEST(SaveTargets, OnAFatAndAnExFatStickEveryWriterMeetsEveryTargetAndFaultAsOnTheLocalDisk) {
+    std::vector<std::pair<std::string, save_rule::Meet>> faults;
+    for (auto& [name, meet] : save_rule::Faults(/*onlyFilesAndFolders=*/true)) faults.emplace_back(name, std::move(meet));
+    for (const testing::ImageMedium& medium : testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const testing::MountedImage image(medium.kind);
+        if (!image.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << image.Unavailable();
+        save_rule::EveryWriterMeetsEveryFault(image.Path(), faults);
+    }
+}
+
+// A name a stick's file system does not take (FAT and exFAT refuse ':' and the like, and call it
+// a want of permission or a missing folder): every writer says that the name is the cause.
+TEST(SaveTargets, OnAFatAndAnExFatStickANameTheFileSystemDoesNotTakeIsSaidToBeTheCause) {
+    for (const testing::ImageMedium& medium : testing::kImageMedia) {
+        SCOPED_TRACE(medium.name);
+        const testing::MountedImage image(medium.kind);
+        if (!image.Unavailable().empty()) GTEST_SKIP() << medium.name << " cannot be mounted here: " << image.Unavailable();
+        for (const save_rule::Writer& writer : save_rule::kWriters) {
+            SCOPED_TRACE(writer.name);
+            const testing::TempFolder dir(image.Path());
+            CapturedDebugOutput debug(dir.File("debug.txt"));
+            const std::string path = dir.File(std::string("12:30 ") + writer.file);
+            EXPECT_FALSE(writer.save(path, save_rule::Content('s', 64)));
+            const std::string said = debug.Take();
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find("the file system there takes no such name (none with \", *, :, <, >, ?, \\ or |)"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("Operation not permitted"), std::string::npos) << said;
+            EXPECT_EQ(said.find("No such file or directory"), std::string::npos) << said;
+        }
+    }
+}
+
+// The kernel's rule for links in shared folders, kept whatever the machine's setting: a link in a
+// sticky folder everyone may write in is followed when it is the user's own or the folder owner's,
+// never when it is a third user's; outside such a folder every link is followed as before.
+TEST(SaveTargets, ALinkInASharedFolderIsFollowedOnlyWhenTheUserOrTheFoldersOwnerMadeIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links and folders of other users are made as root only";
+    constexpr uid_t kUser = 0, kFolderOwner = 65534, kThird = 54321;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } const cases[] = {
+        {"the user's own link in a shared folder", 01777, kUser, true},
+        {"the folder owner's link in a shared folder", 01777, kFolderOwner, true},
+        {"a third user's link in a shared folder", 01777, kThird, false},
+        {"a third user's link in a folder open to all but not sticky", 0777, kThird, true},
+        {"a third user's link in a sticky folder only its owner writes in", 01755, kThird, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder dir;
+        const std::string folder = dir.File("shared");
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const std::string mine = dir.File("Q7memory.45m");
+        std::ofstream(mine) << "the user's own";
+        const std::string link = folder + "/Q7memory.45m";
+        fs::create_symlink(mine, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        std::string why;
+        EXPECT_EQ(WriteFileAtomically(link, "saved", &why), c.followed) << why;
+        EXPECT_EQ(PlacedTarget::Slurp(mine), c.followed ? "saved" : "the user's own");
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        if (!c.followed) {
+            EXPECT_EQ(why, link + " is a link that another user (uid " + std::to_string(kThird) + ") put in the shared folder " +
+                               folder + "; it is not followed; not saved");
+        }
+        EXPECT_EQ(WriteTarget(link).has_value(), c.followed) << "a log file or a lock beside it is not put there either";
     }
 }
 

@@ -4,9 +4,15 @@
 // device node, a named pipe, a folder and a link to nothing stay as they were. Device nodes are
 // made where the test may make them (as root: a copy of the null device in the test's folder);
 // elsewhere a named pipe in the test's folder stands for the device at the end of the link.
+// Another user's link is put in the file's folder, made shared (sticky and open to everyone's
+// writing, as /tmp), by another user (nobody) where the test may play one (as root), pointing at a
+// file of the user's own; elsewhere the user's own link to nothing stands for it.
+
+#include "tests/platform/sys/StrangerProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,7 +25,7 @@
 
 namespace plat::sys::testing {
 
-enum class Found { File, LinkToFile, LinkToDevice, Pipe, Folder, LinkToNothing };
+enum class Found { File, LinkToFile, LinkToDevice, Pipe, Folder, LinkToNothing, OthersLinkInSharedFolder };
 
 struct SaveCase {
     Found found;
@@ -34,6 +40,7 @@ inline constexpr SaveCase kSaveCases[] = {
     {Found::Pipe, "a named pipe", false},
     {Found::Folder, "a folder", false},
     {Found::LinkToNothing, "a link to nothing", false},
+    {Found::OthersLinkInSharedFolder, "another user's link in a shared folder, to a file of the user's", false},
 };
 
 // What may go wrong while a save runs, beside what stands at the name: every writer of the system
@@ -82,6 +89,7 @@ public:
             end_ = aside + "/" + name + ".absent";
             fs::create_symlink(end_, path_);
             break;
+        case Found::OthersLinkInSharedFolder: PutOthersLink(aside, name, content); break;
         }
         ::lstat(path_.c_str(), &name_);
         if (!end_.empty()) ::lstat(end_.c_str(), &end_stat_);
@@ -117,6 +125,11 @@ public:
             if (::lstat(end_.c_str(), &now) == 0)
                 return ::testing::AssertionFailure() << "a file was made at " << end_;
             break;
+        case Found::OthersLinkInSharedFolder:
+            if (::lstat(end_.c_str(), &now) != 0 ? !othersContent_.empty()
+                                                 : now.st_ino != end_stat_.st_ino || Slurp(end_) != othersContent_)
+                return ::testing::AssertionFailure() << "the user's file " << end_ << " was replaced";
+            break;
         default: break;
         }
         return ::testing::AssertionSuccess();
@@ -136,6 +149,27 @@ private:
         std::ofstream(path, std::ios::binary) << content;
     }
 
+    // The folder made shared, the user's file aside, and another user's link to it at the name.
+    void PutOthersLink(const std::string& aside, const std::string& name, const std::string& content) {
+        const std::string folder = std::filesystem::path(path_).parent_path().string();
+        ::chmod(folder.c_str(), 01777);
+        if (!sys::test::NoStranger().empty()) {
+            end_ = aside + "/" + name + ".absent";
+            std::filesystem::create_symlink(end_, path_);
+            return;
+        }
+        end_ = aside + "/" + name;
+        othersContent_ = content.empty() ? "the user's own" : content;
+        Put(end_, othersContent_);
+        // Made through the folder open here: the stranger need not reach it by its path.
+        const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string link = std::filesystem::path(path_).filename().string();
+        const char* to = end_.c_str();
+        const char* named = link.c_str();
+        { sys::test::StrangerProcess stranger([&] { return ::symlinkat(to, at, named) == 0; }); }
+        if (at >= 0) ::close(at);
+    }
+
     ::testing::AssertionResult NameAsItWas() const {
         struct stat now {};
         if (::lstat(path_.c_str(), &now) != 0 || now.st_ino != name_.st_ino || (now.st_mode & S_IFMT) != (name_.st_mode & S_IFMT))
@@ -151,6 +185,7 @@ private:
     struct stat name_ {};
     struct stat end_stat_ {};
     struct stat file_ {};
+    std::string othersContent_;  // what the user's file at the end of another's link holds
 };
 
 // The debug output of the test, to a file of its own, for what the program says it refused.

@@ -9,9 +9,12 @@ namespace plat::sys::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lxqtest.XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+    // In `parent` (a mounted image, say) instead of the temporary folder.
+    explicit TempFolder(const std::string& parent) {
+        std::string tmpl = parent + "/lxqtest.XXXXXX";
+        const char* made = mkdtemp(tmpl.data());
+        path_ = made != nullptr ? made : "";
     }
     ~TempFolder() {
         std::error_code ec;
