@@ -10,6 +10,7 @@
 #include "platform/components/TLabel.h"
 #include "platform/components/TMessageForm.h"
 #include "platform/sys/MessageBox.h"
+#include "platform/win/WindowApi.h"
 #include "tests/platform/components/UiTest.h"
 #include "platform/audio/WavFile.h"
 #include "tests/system/FrontPanelRig.h"
@@ -159,7 +160,8 @@ protected:
             for (auto* form : plat::comp::Application().Forms()) {
                 auto* box = dynamic_cast<plat::comp::TMessageForm*>(form);
                 if (box == nullptr || !box->Visible()) continue;
-                modalBoxes += box == plat::comp::test::TopModal();
+                modalBoxes += box == plat::comp::test::TopModal() ||
+                              (form && form->HandleAllocated() && !plat::win::IsWindowEnabled(form->Handle()));
                 const auto* text = plat::comp::test::FindFirst<plat::comp::TLabel>(*box);
                 shown.push_back(box->Caption() + ": " + (text != nullptr ? text->Caption() : std::string()));
                 auto* ok = plat::comp::test::FindFirst<plat::comp::TButton>(*box);
@@ -196,7 +198,8 @@ protected:
     }
 
     std::vector<std::string> shown;  // "caption: text" of every box, in order
-    int modalBoxes = 0;              // of them, those that kept the user from the panel
+    int modalBoxes = 0;              // of them, those that kept the user from the panel (modal, or
+                                     // with the panel's window disabled)
 
 private:
     std::function<void()> before_;

@@ -157,8 +157,7 @@ TEST(RecordingParts, SecondsAreSaidToTheNearestTenth) {
     ASSERT_TRUE(writer.Open(folder.File("rec.wav"), format));
     const std::vector<std::int16_t> samples(1520, 1);  // 0.19 s
     ASSERT_TRUE(writer.Write(samples.data(), 3040));
-    FileSizeLimit disk(sizeof(WavFileHeader) + 3040);
-    disk.Set(0);
+    FileSizeLimit disk(0);
     EXPECT_FALSE(writer.Write(samples.data(), 3040));
     EXPECT_NE(writer.TakeNotice().find("it is kept with the 0.2 s that reached the disk"), std::string::npos);
     disk.Set(RLIM_INFINITY);
