@@ -560,16 +560,17 @@ bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
 bool WavWriter::GoOnInNextPart(const void* first, std::uint32_t bytes, const std::string& refused) {
     if (!StartNextPart(first, bytes)) return false;
     RecordingEpisode& episode = *episode_;
-    const std::string where = "The recording goes on in " + path_;
+    const std::string where = "The recording goes on in " + path_ +
+                              (episode.waiting ? "; " + Seconds(episode.lostBytes) + " were lost meanwhile." : ".");
     if (!goingOnBecause_.empty()) {
-        Tell(goingOnBecause_ + "\n" + where + ".");
+        Tell(goingOnBecause_ + "\n" + where);
         goingOnBecause_.clear();
     } else if (!refused.empty()) {
-        TellTrouble(refused + "\n" + where + ".");
+        TellTrouble(refused + "\n" + where);
     } else if (episode.waiting) {
-        TellTrouble(where + "; " + Seconds(episode.lostBytes) + " were lost meanwhile.");
+        TellTrouble(where);
     } else {
-        Tell(where + ".");
+        Tell(where);
     }
     episode.waiting = false;
     episode.lostBytes = 0;
@@ -656,6 +657,12 @@ bool WavWriter::Write(const void* data, std::uint32_t bytes) {
             bytes += cut;
             refused = KeepWhatReachedTheDisk(error);
         }
+    }
+    if (episode_->waiting) {
+        // The part a new writer went on with (after a restart) took what the earlier one waited with.
+        TellTrouble("The recording goes on in " + path_ + "; " + Seconds(episode_->lostBytes) + " were lost meanwhile.");
+        episode_->waiting = false;
+        episode_->lostBytes = 0;
     }
     NoteKept(all);
     // The sizes in the header follow the data at least once a second of audio.

@@ -121,6 +121,34 @@ TEST(RecordingParts, AWriteTheDiskRefusesKeepsWhatReachedItAndTheRecordingGoesOn
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"rec-2.wav", "rec-3.wav", "rec.wav"}));
 }
 
+// A recording that waits for room when its device is closed goes on in its part when the device
+// is opened again and the disk takes more: the debug output says what was lost, by both writers.
+TEST(RecordingParts, ARecordingThatWaitedForRoomGoesOnInItsPartAfterARestart) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    const std::string rec = folder.File("rec.wav");
+    const auto episode = std::make_shared<RecordingEpisode>();
+    const auto samples = Counting(0, 50 * kBlock / 2);  // a second: its header covers it
+    {
+        WavWriter writer(WavWriter::kMaxDataBytes, episode);
+        ASSERT_TRUE(writer.Open(rec, format));
+        ASSERT_TRUE(writer.Write(samples.data(), 50 * kBlock));
+        FileSizeLimit disk(0);
+        for (int i = 0; i < 25; ++i) EXPECT_FALSE(writer.Write(samples.data(), kBlock));
+        EXPECT_NE(writer.TakeNotice(), "");
+        EXPECT_FALSE(writer.Close());
+    }
+    WavWriter again(WavWriter::kMaxDataBytes, episode);
+    ASSERT_TRUE(again.Continue(rec, rec, format));
+    ASSERT_TRUE(again.Write(samples.data(), kBlock));
+    EXPECT_EQ(again.TakeNotice(), "") << "the episode was told";
+    EXPECT_NE(debug.Take().find("The recording goes on in " + rec + "; 0.5 s were lost meanwhile."), std::string::npos);
+    EXPECT_TRUE(again.Close());
+    EXPECT_EQ(ReadWav(rec).size(), 51 * kBlock / 2);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"rec.wav"});
+}
+
 // Trouble told once is told again only after the recording went on untroubled for a minute: a
 // disk full on and off stacks no messages, one that fills again much later is news.
 TEST(RecordingParts, TroubleIsToldOnceAnEpisodeAndAgainAfterAQuietMinute) {
