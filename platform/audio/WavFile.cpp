@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -169,10 +168,13 @@ bool NameHeldFile(int fd, const std::string& privateName, const std::string& tem
 
 // The highest number a part of a recording takes.
 constexpr int kLastPartNumber = 9999;
-// How long one write may look for the next part's name: a share of a block of audio (20 ms and
-// more), so that a folder full of taken names never holds the sound card up. The looking goes on
-// at the next write.
-constexpr std::chrono::microseconds kNameSearchPerWrite{250};
+// How many names one write may look at for the next part, and how many of them it may try to claim
+// (each claim makes a file): a small share of a block of audio (20 ms and more; a look takes a
+// microsecond or two, a claim some tens), so that a folder full of taken names never holds the
+// sound card up. The looking goes on at the next write. Counted, not timed: a write that the
+// machine's load holds up still looks as far.
+constexpr int kNamesLookedAtPerWrite = 128;
+constexpr int kClaimsPerWrite = 4;
 // Once every name was found taken, the audio to let pass before looking again from the first.
 constexpr std::uint64_t kSecondsBeforeLookingAgain = 10;
 // The audio kept without a refusal that ends an episode of trouble.
@@ -497,8 +499,8 @@ bool WavWriter::Continue(const std::string& recorded, const std::string& named, 
 
 // The next part of this recording: the first free "<base>-<n>.wav", made holding its header and
 // `first`, so that a disk that is still full leaves no empty file behind. The looking starts at the
-// lowest number not found taken (by this recording, across its writers) and takes a bounded time
-// of each write, going on at the next; once every name was found taken, that is said once and
+// lowest number not found taken (by this recording, across its writers) and looks at a bounded
+// number of names at each write, going on at the next; once every name was found taken, that is said once and
 // the looking starts again from the first after a while. False: no part yet, with the disk's
 // refusal in partError_ (0 when no free name was found yet).
 bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
@@ -514,8 +516,7 @@ bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
     const WavFileHeader header = HeaderFor(format_, bytes);
     std::memcpy(buffer.data(), &header, sizeof header);
     if (bytes != 0) std::memcpy(buffer.data() + sizeof header, first, bytes);
-    const auto until = std::chrono::steady_clock::now() + kNameSearchPerWrite;
-    do {
+    for (int looked = 0, claims = 0; looked < kNamesLookedAtPerWrite && claims < kClaimsPerWrite; ++looked) {
         if (episode.nextNumber > kLastPartNumber) {
             episode.nextNumber = 2;
             episode.searchPause = kSecondsBeforeLookingAgain * std::max<std::uint32_t>(format_.avgBytesPerSec, 1);
@@ -535,6 +536,7 @@ bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
             continue;
         }
         std::string said;
+        ++claims;
         const Claim claim = ClaimRecording(name, buffer.data(), buffer.size(), said);
         if (!said.empty()) {
             said.pop_back();
@@ -551,7 +553,7 @@ bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
         }
         // Another recorder's, or something other than a file at its temporary's name: passed over.
         ++episode.nextNumber;
-    } while (std::chrono::steady_clock::now() < until);
+    }
     return false;
 }
 

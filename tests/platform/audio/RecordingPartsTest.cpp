@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,9 +218,15 @@ TEST(RecordingParts, WithEveryNextNameTakenTheWriterKeepsUpAndSaysSoOnce) {
         const std::vector<std::int16_t> samples(kCardBlock / 2, 1);
         ASSERT_TRUE(writer.Write(samples.data(), kCardBlock));
         FileSizeLimit disk(sizeof(WavFileHeader) + kCardBlock + kCardBlock / 2);
-        const auto started = std::chrono::steady_clock::now();
+        // The writer's own processor time, which the machine's load does not stretch.
+        const auto cpu = [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        };
+        const auto started = cpu();
         for (int i = 0; i < kBlocks; ++i) writer.Write(samples.data(), kCardBlock);
-        const auto spent = std::chrono::steady_clock::now() - started;
+        const auto spent = cpu() - started;
         // Ten seconds of audio; a writer that tried every name at each block took 14 s and more.
         EXPECT_LT(spent, std::chrono::seconds(2)) << "for 10 s of audio";
         const std::string said = debug.Take();
