@@ -166,20 +166,6 @@ bool NameHeldFile(int fd, const std::string& privateName, const std::string& tem
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The highest number a part of a recording takes.
-constexpr int kLastPartNumber = 9999;
-// How many names one write may look at for the next part, and how many of them it may try to claim
-// (each claim makes a file): a small share of a block of audio (20 ms and more; a look takes a
-// microsecond or two, a claim some tens), so that a folder full of taken names never holds the
-// sound card up. The looking goes on at the next write. Counted, not timed: a write that the
-// machine's load holds up still looks as far.
-constexpr int kNamesLookedAtPerWrite = 128;
-constexpr int kClaimsPerWrite = 4;
-// Once every name was found taken, the audio to let pass before looking again from the first.
-constexpr std::uint64_t kSecondsBeforeLookingAgain = 10;
-// The audio kept without a refusal that ends an episode of trouble.
-constexpr std::uint64_t kQuietSecondsEndingTrouble = 60;
-
 struct Claim {
     int fd = -1;
     int error = 0;       // why the file could not be made or written (the disk refused it)
@@ -328,6 +314,24 @@ std::uint32_t WavReader::Read(void* data, std::uint32_t bytes) {
     if (got < bytes) dataBytes_ = position_; // the file was shorter than its header said
     return got;
 }
+
+namespace {
+
+// The highest number a part of a recording takes.
+constexpr int kLastPartNumber = 9999;
+// How many names one write may look at for the next part, and how many of them it may try to claim
+// (each claim makes a file): a small share of a block of audio (20 ms and more; a look takes a
+// microsecond or two, a claim some tens), so that a folder full of taken names never holds the
+// sound card up. The looking goes on at the next write. Counted, not timed: a write that the
+// machine's load holds up still looks as far.
+constexpr int kNamesLookedAtPerWrite = 128;
+constexpr int kClaimsPerWrite = 4;
+// Once every name was found taken, the audio to let pass before looking again from the first.
+constexpr std::uint64_t kSecondsBeforeLookingAgain = 10;
+// The audio kept without a refusal that ends an episode of trouble.
+constexpr std::uint64_t kQuietSecondsEndingTrouble = 60;
+
+} // namespace
 
 WavWriter::WavWriter(std::uint64_t maxDataBytes, std::shared_ptr<RecordingEpisode> episode)
     : maxData_(std::min(maxDataBytes, kMaxDataBytes)),
