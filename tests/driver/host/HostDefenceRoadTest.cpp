@@ -577,6 +577,13 @@ TEST(HostDefence, UnderAFileSizeLimitACodecStartIsRefusedAndTheHostLives) {
     std::uint64_t version = 0;
     EXPECT_EQ(handle.Control(IOCTL_LXQ745_GET_VERSION, nullptr, 0, nullptr, 0, 0, &version), 0u) << "the host answers";
     EXPECT_EQ(version, 9u);
+    // Any other write past the limit is refused to it too, not its death: the limit's signal is
+    // ignored from the host's start (it was started with the signal as a shell leaves it).
+    std::ifstream status("/proc/" + std::to_string(host.Pid()) + "/status");
+    std::uint64_t ignored = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_NE(ignored & (std::uint64_t{1} << (SIGXFSZ - 1)), 0u);
     handle.Close();
     close(event);
     ASSERT_TRUE(host.Stop());
