@@ -13,6 +13,7 @@
 #include "app/forms/TSplashForm.h"
 #include "platform/components/HiddenWindow.h"
 #include "platform/components/TApplication.h"
+#include "platform/sys/FileSizeSignal.h"
 #include "platform/sys/Module.h"
 #include "platform/sys/StopSignals.h"
 #include "platform/win/BackendChoice.h"
@@ -26,6 +27,9 @@ constexpr std::uint32_t kStopRequest = 0x8000 + 0x146; // WM_APP + 0x146
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit refuses a recording's or a setting's write instead of ending the panel.
+    plat::sys::RefuseWritesPastTheFileSizeLimit();
+
     // Ctrl-C and SIGTERM close the main window as its close box would (plug-ins stopped, settings
     // saved, sound devices closed), not end the process in the middle of things. Blocked before
     // any thread starts, so that no thread takes them by default.

@@ -8,6 +8,8 @@ namespace lxq {
 // Call on the user-interface thread once the window system runs. Boxes raised on that thread are
 // shown there and answered by the user; a box raised on another thread is shown on the user
 // interface's thread too, while the thread that raised it goes on with the box's default answer.
+// A box asked to be modeless (plat::sys::kMbModeless) is shown on that thread later, whichever
+// thread raised it, beside the program's windows without disabling them.
 void InstallSystemMessageBoxes();
 
 } // namespace lxq

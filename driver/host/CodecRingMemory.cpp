@@ -1,5 +1,7 @@
 #include "driver/host/CodecRingMemory.h"
 
+#include "platform/sys/FileSizeSignal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -80,21 +83,33 @@ private:
 
 } // namespace
 
-std::unique_ptr<MemfdRingMemory> MemfdRingMemory::Create(std::size_t length) {
+std::unique_ptr<MemfdRingMemory> MemfdRingMemory::Create(std::size_t length, std::string* why) {
+    auto refuse = [&](const std::string& reason) -> std::unique_ptr<MemfdRingMemory> {
+        if (why != nullptr) *why = reason;
+        return nullptr;
+    };
+    // Asked first: sizing the file past the limit is refused, and a host started without the
+    // signal ignored would end on it.
+    if (const auto limit = plat::sys::ProcessFileSizeLimit(); limit && length > *limit)
+        return refuse("its ring of " + std::to_string(length) + " bytes passes the host's file-size limit of " +
+                      std::to_string(*limit) + " bytes");
     const int fd = memfd_create("lxq745-codec-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return refuse(std::string("no memory file for its ring: ") + std::strerror(errno));
     // Sealed at its size: a process that truncates the descriptor it was given would otherwise
     // make the host's next write to the ring fault. Its memory is reserved before the mapping,
     // so that memory short of the ring refuses the stream instead of faulting on a write.
-    if (ftruncate(fd, static_cast<off_t>(length)) != 0 || posix_fallocate(fd, 0, static_cast<off_t>(length)) != 0 ||
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    int error = ftruncate(fd, static_cast<off_t>(length)) != 0 ? errno : 0;
+    if (error == 0) error = posix_fallocate(fd, 0, static_cast<off_t>(length));
+    if (error == 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) error = errno;
+    if (error != 0) {
         close(fd);
-        return nullptr;
+        return refuse("no room for its ring of " + std::to_string(length) + " bytes: " + std::strerror(error));
     }
     void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
+        error = errno;
         close(fd);
-        return nullptr;
+        return refuse("its ring of " + std::to_string(length) + " bytes cannot be mapped: " + std::strerror(error));
     }
     return std::unique_ptr<MemfdRingMemory>(new MemfdRingMemory(fd, static_cast<std::uint8_t*>(base), length));
 }
@@ -144,7 +159,11 @@ void EventFdSignal::Signal() {
 transport::CodecServices HostCodecServices() {
     transport::CodecServices services;
     services.makeRing = [](std::size_t length) -> std::unique_ptr<transport::SharedRingMemory> {
-        return MemfdRingMemory::Create(length);
+        std::string why;
+        auto memory = MemfdRingMemory::Create(length, &why);
+        // The client hears only that the start failed; the host's log says why.
+        if (!memory) std::fprintf(stderr, "lxq745d: a codec stream is refused: %s\n", why.c_str());
+        return memory;
     };
     services.makeSignal = [](int fd) -> std::unique_ptr<transport::CodecSignal> { return EventFdSignal::Adopt(fd); };
     return services;

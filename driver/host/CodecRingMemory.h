@@ -12,12 +12,17 @@
 
 #include "driver/transport/CodecRing.h"
 
+#include <memory>
+#include <string>
+
 namespace lxq::host {
 
 class MemfdRingMemory final : public transport::SharedRingMemory {
 public:
-    // Null when the memory cannot be created, sealed or mapped.
-    static std::unique_ptr<MemfdRingMemory> Create(std::size_t length);
+    // Null when the memory cannot be created, sealed or mapped, or would pass the host's
+    // file-size limit (a memory file is a file: the limit refuses it as it refuses a write);
+    // `why` then says which, in words for the host's log.
+    static std::unique_ptr<MemfdRingMemory> Create(std::size_t length, std::string* why = nullptr);
     ~MemfdRingMemory() override;
 
     std::uint8_t* Base() override { return base_; }

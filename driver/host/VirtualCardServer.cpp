@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -254,8 +255,10 @@ void VirtualCardServer::Serve(Connection& connection, const std::vector<std::uin
         }
         auto stream = std::make_unique<Stream>();
         stream->connection = connection.id;
-        stream->ring = MemfdRingMemory::Create(vsc::kRingHeaderSize + start.ringBytes);
+        std::string why;
+        stream->ring = MemfdRingMemory::Create(vsc::kRingHeaderSize + start.ringBytes, &why);
         if (!stream->ring) {
+            std::fprintf(stderr, "lxq745d: a sound card stream is refused: %s\n", why.c_str());
             Answer(connection, header.id, 0xC000009A); // insufficient resources
             return;
         }

@@ -22,6 +22,8 @@ struct FileAudioBackend::Device {
     int openAttempts = 0;
     std::string recorded;               // playback: the file this back end recorded into (the
                                         // device's, or the one beside it when that was in use)
+    // playback: the recording's trouble with its disk, from each stream's writer to the next
+    std::shared_ptr<RecordingEpisode> episode = std::make_shared<RecordingEpisode>();
     std::shared_ptr<MixerDevice> mixer; // capture devices only
 };
 
@@ -103,12 +105,13 @@ private:
 };
 
 // Where the sound goes is the user's business, not only the debug output's: told as the sound
-// devices tell theirs, in a box that the program which plays shows as its own. A program that
-// shows the boxes of other threads without waiting for the answer (the front panel does) does
-// not hold up the audio thread that tells.
+// devices tell theirs, in a box that the program which plays shows as its own. It asks nothing:
+// a box that neither waits for its answer nor keeps the user from the program meanwhile, so that
+// neither the audio thread nor the program is held while the recording waits for room.
 void TellUser(WavWriter& writer, const Device& device) {
     const std::string notice = writer.TakeNotice();
-    if (!notice.empty()) sys::ShowMessageBox(0, notice, device.name, sys::kMbIconWarning | sys::kMbTopMost);
+    if (!notice.empty())
+        sys::ShowMessageBox(0, notice, device.name, sys::kMbIconWarning | sys::kMbTopMost | sys::kMbModeless);
 }
 
 class FilePlayback final : public PlaybackStream {
@@ -292,7 +295,7 @@ Result FileAudioBackend::OpenPlayback(std::uint32_t id, const WaveFormat& format
     if (!Playable(format)) return Result::BadFormat;
     if (queryOnly) return Result::NoError;
     if (device->inUse.exchange(true)) return Result::Allocated;
-    auto writer = std::make_unique<WavWriter>();
+    auto writer = std::make_unique<WavWriter>(WavWriter::kMaxDataBytes, device->episode);
     // A device opened again (the demodulator restarted after a sleep) goes on with what it
     // recorded before instead of starting the file afresh, and where it cannot (another format,
     // the file held by another program) in a file beside it, never over it; a file of an earlier

@@ -301,7 +301,27 @@ std::uint32_t WavReader::Read(void* data, std::uint32_t bytes) {
     return got;
 }
 
-WavWriter::WavWriter(std::uint64_t maxDataBytes) : maxData_(std::min(maxDataBytes, kMaxDataBytes)) {}
+namespace {
+
+// The highest number a part of a recording takes.
+constexpr int kLastPartNumber = 9999;
+// How many names one write may look at for the next part, and how many of them it may try to claim
+// (each claim makes a file): a small share of a block of audio (20 ms and more; a look takes a
+// microsecond or two, a claim some tens), so that a folder full of taken names never holds the
+// sound card up. The looking goes on at the next write. Counted, not timed: a write that the
+// machine's load holds up still looks as far.
+constexpr int kNamesLookedAtPerWrite = 128;
+constexpr int kClaimsPerWrite = 4;
+// Once every name was found taken, the audio to let pass before looking again from the first.
+constexpr std::uint64_t kSecondsBeforeLookingAgain = 10;
+// The audio kept without a refusal that ends an episode of trouble.
+constexpr std::uint64_t kQuietSecondsEndingTrouble = 60;
+
+} // namespace
+
+WavWriter::WavWriter(std::uint64_t maxDataBytes, std::shared_ptr<RecordingEpisode> episode)
+    : maxData_(std::min(maxDataBytes, kMaxDataBytes)),
+      episode_(episode ? std::move(episode) : std::make_shared<RecordingEpisode>()) {}
 
 WavWriter::~WavWriter() {
     if (fd_ >= 0) {
@@ -322,9 +342,34 @@ void WavWriter::Tell(const std::string& text) {
     notice_ += text;
 }
 
+// Trouble with the disk is told once an episode: its first news; the rest goes to the debug
+// output only, so that a disk that stays full, or fills again and again, stacks no messages.
+void WavWriter::TellTrouble(const std::string& text) {
+    RecordingEpisode& episode = *episode_;
+    episode.quietBytes = 0;
+    if (episode.told) {
+        plat::sys::OutputDebugText(text);
+        return;
+    }
+    episode.told = true;
+    Tell(text);
+}
+
+// Audio kept: a minute of it without a refusal ends the episode of trouble.
+void WavWriter::NoteKept(std::uint32_t bytes) {
+    RecordingEpisode& episode = *episode_;
+    if (!episode.told || episode.waiting) return;
+    episode.quietBytes += bytes;
+    if (episode.quietBytes >= kQuietSecondsEndingTrouble * std::max<std::uint32_t>(format_.avgBytesPerSec, 1)) {
+        episode.told = false;
+        episode.quietBytes = 0;
+    }
+}
+
+// To the nearest tenth of a second.
 std::string WavWriter::Seconds(std::uint64_t bytes) const {
-    const std::uint32_t rate = format_.avgBytesPerSec != 0 ? format_.avgBytesPerSec : 1;
-    const std::uint64_t tenths = bytes * 10 / rate;
+    const std::uint64_t rate = format_.avgBytesPerSec != 0 ? format_.avgBytesPerSec : 1;
+    const std::uint64_t tenths = (bytes * 10 + rate / 2) / rate;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
@@ -350,7 +395,9 @@ bool WavWriter::Open(const std::string& path, const WaveFormat& format) {
     if (claim.fd < 0) said += claim.why + (claim.error != 0 ? "\nNothing is recorded.\n" : "\nThere is no free name beside it; nothing is recorded.\n");
     if (!said.empty()) {
         said.pop_back();
-        Tell(said);
+        // A disk that refuses the start at every wake is one trouble, told once.
+        if (claim.fd < 0 && claim.error != 0) TellTrouble(said);
+        else Tell(said);
     }
     if (claim.fd < 0) return false;
     base_ = *target;
@@ -363,10 +410,14 @@ bool WavWriter::Start(const std::string& target, int fd, std::uint32_t dataBytes
     fd_ = fd;
     open_ = true;
     dataBytes_ = headerBytes_ = dataBytes;
-    // Whole sample frames, and at least one, or no file would ever take any.
+    FitLimitToFrames();
+    return true;
+}
+
+// Whole sample frames, and at least one, or no file would ever take any.
+void WavWriter::FitLimitToFrames() {
     const std::uint32_t frame = format_.blockAlign != 0 ? format_.blockAlign : 1;
     maxData_ = std::max<std::uint64_t>(maxData_ - maxData_ % frame, frame);
-    return true;
 }
 
 bool WavWriter::OpenToAppend(const std::string& path, const WaveFormat& format, const std::string& partsBeside) {
@@ -429,40 +480,117 @@ bool WavWriter::Continue(const std::string& recorded, const std::string& named, 
     }
     format_ = format;
     base_ = *target;
-    dataBytes_ = 0;
-    if (!StartNextPart(nullptr, 0)) {
-        Tell(why + "\nNo file beside " + base_ + " can be made; nothing is recorded.");
-        return false;
-    }
-    Tell(why + "\nThe recording goes on in " + path_ + ".");
+    dataBytes_ = headerBytes_ = 0;
+    FitLimitToFrames();
+    // The part is made with the first audio: a stream closed before any (a wake cut short, a
+    // format the card then refuses) leaves no empty file. Until then the recording's latest part
+    // is the one recorded.
+    path_ = recorded;
+    goingOnBecause_ = why;
+    open_ = true;
     return true;
 }
 
 // The next part of this recording: the first free "<base>-<n>.wav", made holding its header and
-// `first`, so that a disk that is still full leaves no empty file behind.
+// `first`, so that a disk that is still full leaves no empty file behind. The looking starts at the
+// lowest number not found taken (by this recording, across its writers) and looks at a bounded
+// number of names at each write, going on at the next; once every name was found taken, that is said once and
+// the looking starts again from the first after a while. False: no part yet, with the disk's
+// refusal in partError_ (0 when no free name was found yet).
 bool WavWriter::StartNextPart(const void* first, std::uint32_t bytes) {
+    RecordingEpisode& episode = *episode_;
+    partError_ = 0;
+    if (episode.partsBeside != base_) episode = RecordingEpisode{episode.told, episode.waiting, episode.lostBytes,
+                                                                 episode.quietBytes, base_};
+    if (episode.searchPause > 0) {
+        episode.searchPause -= std::min<std::uint64_t>(episode.searchPause, bytes);
+        return false;
+    }
     std::string buffer(sizeof(WavFileHeader) + bytes, '\0');
     const WavFileHeader header = HeaderFor(format_, bytes);
     std::memcpy(buffer.data(), &header, sizeof header);
     if (bytes != 0) std::memcpy(buffer.data() + sizeof header, first, bytes);
-    std::string said;
-    for (int n = 2; n < 10000; ++n) {
-        const std::string name = NumberedName(base_, "", n);
+    for (int looked = 0, claims = 0; looked < kNamesLookedAtPerWrite && claims < kClaimsPerWrite; ++looked) {
+        if (episode.nextNumber > kLastPartNumber) {
+            episode.nextNumber = 2;
+            episode.searchPause = kSecondsBeforeLookingAgain * std::max<std::uint32_t>(format_.avgBytesPerSec, 1);
+            if (!episode.namesUsedUp) {
+                episode.namesUsedUp = true;
+                TellTrouble("Every name from " + NumberedName(base_, "", 2) + " to " + NumberedName(base_, "", kLastPartNumber) +
+                            " is taken: the recording is lost until one of them is free.");
+            }
+            return false;
+        }
+        const std::string name = NumberedName(base_, "", episode.nextNumber);
         struct stat info {};
-        if (::lstat(name.c_str(), &info) == 0) continue;
+        // Taken: a file at the name, or anything but a file at its temporary's name (which the
+        // claim would refuse, at the cost of making a file first).
+        if (::lstat(name.c_str(), &info) == 0 || (::lstat((name + ".tmp").c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+            ++episode.nextNumber;
+            continue;
+        }
+        std::string said;
+        ++claims;
         const Claim claim = ClaimRecording(name, buffer.data(), buffer.size(), said);
         if (!said.empty()) {
             said.pop_back();
             Tell(said);
-            said.clear();
         }
         if (claim.fd >= 0) {
-            open_ = true;
+            ++episode.nextNumber;
+            episode.namesUsedUp = false;
             return Start(name, claim.fd, bytes);
         }
-        if (claim.error != 0) return false;  // the disk takes nothing yet
+        if (claim.error != 0) {
+            partError_ = claim.error;  // the disk takes nothing yet: the same name is tried again
+            return false;
+        }
+        // Another recorder's, or something other than a file at its temporary's name: passed over.
+        ++episode.nextNumber;
     }
     return false;
+}
+
+// Makes the next part holding `first`; says where the recording goes on (with the part the disk
+// `refused` in this write, when it did), or that it waits.
+bool WavWriter::GoOnInNextPart(const void* first, std::uint32_t bytes, const std::string& refused) {
+    if (!StartNextPart(first, bytes)) return false;
+    RecordingEpisode& episode = *episode_;
+    const std::string where = "The recording goes on in " + path_ +
+                              (episode.waiting ? "; " + Seconds(episode.lostBytes) + " were lost meanwhile." : ".");
+    if (!goingOnBecause_.empty()) {
+        Tell(goingOnBecause_ + "\n" + where);
+        goingOnBecause_.clear();
+    } else if (!refused.empty()) {
+        TellTrouble(refused + "\n" + where);
+    } else if (episode.waiting) {
+        TellTrouble(where);
+    } else {
+        Tell(where);
+    }
+    episode.waiting = false;
+    episode.lostBytes = 0;
+    return true;
+}
+
+// No part takes the audio now: `lost` bytes of it are lost, and the recording waits for room.
+void WavWriter::WaitForRoom(std::uint32_t lost, const std::string& refused) {
+    RecordingEpisode& episode = *episode_;
+    std::string said = refused;
+    if (!goingOnBecause_.empty()) {
+        said = goingOnBecause_ + (said.empty() ? "" : "\n" + said);
+        goingOnBecause_.clear();
+    }
+    if (!episode.waiting && (!said.empty() || partError_ != 0)) {
+        if (said.empty())
+            said = "No part beside " + base_ + " can be made (" + plat::sys::ErrorText(partError_) + ").";
+        TellTrouble(said + "\nThe recording goes on in the next free " + PartPattern(base_) + " as soon as the disk takes more.");
+    } else if (!said.empty()) {
+        TellTrouble(said);
+    }
+    episode.waiting = true;
+    episode.lostBytes += lost;
+    lost_ = true;
 }
 
 bool WavWriter::UpdateSizes() {
@@ -470,32 +598,33 @@ bool WavWriter::UpdateSizes() {
     return WriteSizes(fd_, HeaderFor(format_, dataBytes_));
 }
 
-// Completes the part with the whole sample frames that reached the disk and puts it in place.
-void WavWriter::KeepWhatReachedTheDisk(int error) {
+// Completes the part with the whole sample frames that reached the disk and puts it in place;
+// what to tell of it.
+std::string WavWriter::KeepWhatReachedTheDisk(int error) {
     const std::string part = path_;
     dataBytes_ -= dataBytes_ % (format_.blockAlign != 0 ? format_.blockAlign : 1);
     const std::uint32_t kept = dataBytes_;
     const bool placed = FinishPart();
-    Tell(part + (placed ? "" : ".tmp") + " takes no more of the recording (" + plat::sys::ErrorText(error) +
-         "): it is kept with the " + Seconds(kept) + " that reached the disk.\nThe recording goes on in the next free " +
-         PartPattern(base_) + " as soon as the disk takes more.");
+    return part + (placed ? "" : ".tmp") + " takes no more of the recording (" + plat::sys::ErrorText(error) +
+           "): it is kept with the " + Seconds(kept) + " that reached the disk.";
 }
 
 bool WavWriter::Write(const void* data, std::uint32_t bytes) {
     if (!open_) return false;
     const char* at = static_cast<const char*>(data);
+    const std::uint32_t frame = format_.blockAlign != 0 ? format_.blockAlign : 1;
+    const std::uint32_t all = bytes;
+    std::string refused;  // the part the disk refused in this write, told with what follows
     while (bytes > 0) {
         if (fd_ < 0) {
             // Tried at every write after a refused one: a file without a name that the disk does
             // not take leaves nothing behind.
             const auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, maxData_));
-            if (!StartNextPart(at, first)) {
-                lost_ = true;
-                lostSince_ += bytes;
+            if (!GoOnInNextPart(at, first, refused)) {
+                WaitForRoom(bytes, refused);
                 return false;
             }
-            Tell("The recording goes on in " + path_ + (lostSince_ != 0 ? "; " + Seconds(lostSince_) + " were lost meanwhile." : "."));
-            lostSince_ = 0;
+            refused.clear();
             at += first;
             bytes -= first;
             continue;
@@ -513,13 +642,22 @@ bool WavWriter::Write(const void* data, std::uint32_t bytes) {
         at += written;
         bytes -= static_cast<std::uint32_t>(written);
         if (written < chunk) {
+            // The part keeps whole frames: a frame cut short goes into the next part whole. The
+            // next part is tried at once: a size limit takes as much into it.
             const int error = errno;
-            KeepWhatReachedTheDisk(error);
-            lost_ = true;
-            lostSince_ = bytes;
-            return false;
+            const std::uint32_t cut = dataBytes_ % frame;
+            at -= cut;
+            bytes += cut;
+            refused = KeepWhatReachedTheDisk(error);
         }
     }
+    if (episode_->waiting) {
+        // The part a new writer went on with (after a restart) took what the earlier one waited with.
+        TellTrouble("The recording goes on in " + path_ + "; " + Seconds(episode_->lostBytes) + " were lost meanwhile.");
+        episode_->waiting = false;
+        episode_->lostBytes = 0;
+    }
+    NoteKept(all);
     // The sizes in the header follow the data at least once a second of audio.
     const std::uint32_t second = format_.avgBytesPerSec != 0 ? format_.avgBytesPerSec : 1;
     if (fd_ >= 0 && dataBytes_ - headerBytes_ >= second) UpdateSizes();
@@ -555,9 +693,9 @@ bool WavWriter::FinishPart() {
 bool WavWriter::Close() {
     if (!open_) return false;
     open_ = false;
+    // Without a part (one waiting for room, or one not made for want of audio) only a loss fails.
     bool ok = !lost_;
     if (fd_ >= 0) ok = FinishPart() && ok;
-    else ok = false;
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/audio/WaveTypes.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace plat::audio {
@@ -67,6 +68,25 @@ private:
     std::string error_;
 };
 
+// What a recording's trouble with its disk is, carried from one writer of the recording to the
+// next: the demodulator starts again at every wake with a new writer, and a disk that refuses goes
+// on refusing across them. An episode of trouble, from a refusal until the recording has gone on
+// untroubled for a minute, is told in a message once; the rest of it goes to the debug output.
+// The audio lost is counted from the refusal, and the next-part names found taken are not tried
+// again.
+// One writer at a time uses it: the one of the device's open stream, which the next stream's
+// writer follows only once the earlier one is closed.
+struct RecordingEpisode {
+    bool told = false;              // this episode's first news was told
+    bool waiting = false;           // the recording waits for a part the disk takes
+    std::uint64_t lostBytes = 0;    // lost since the recording began to wait
+    std::uint64_t quietBytes = 0;   // kept since the last refusal
+    std::string partsBeside;        // the file the numbered parts below go beside
+    int nextNumber = 2;             // the lowest "-<n>" not found taken
+    bool namesUsedUp = false;       // every "-<n>" was found taken (said once)
+    std::uint64_t searchPause = 0;  // bytes of audio to let pass before looking again
+};
+
 // A recording is made under "<file>.tmp" beside the file it becomes, held locked while its
 // writer lives, and renamed into place by Close. The temporary is claimed as NameClaim.h says, on
 // every file system a user records to (FAT and exFAT too): so every "<file>.tmp" another recorder
@@ -79,10 +99,12 @@ private:
 //    kept as "<file>.unfinished.wav" (or "-2", "-3", ...); the start says where;
 //  - a write the disk refuses (full, or a size limit) completes the file with what reached the
 //    disk and keeps it; the recording goes on into the next free numbered file beside the one
-//    first named as soon as a write succeeds again;
+//    first named at once, or as soon as a write succeeds again (under a size limit each part
+//    holds what the limit lets it, and nothing is lost);
 //  - a file that reaches the largest size a WAV file has is completed, and the recording goes on
 //    into the next free numbered file.
-// Each part the recording goes on in is said in Notice() and the debug output.
+// Each part the recording goes on in is said in the debug output, and in Notice() unless it is
+// part of an episode of trouble already told (see RecordingEpisode).
 //
 // One thread owns a writer (the sound device's stream); nothing in it is shared.
 class WavWriter {
@@ -90,7 +112,8 @@ public:
     // The most data a file holds: its sizes are 32-bit.
     static constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - sizeof(WavFileHeader);
     // `maxDataBytes` lower than the format's limit stands for a file system's size limit.
-    explicit WavWriter(std::uint64_t maxDataBytes = kMaxDataBytes);
+    // `episode`: the trouble of the recording this writer goes on with (none: its own).
+    explicit WavWriter(std::uint64_t maxDataBytes = kMaxDataBytes, std::shared_ptr<RecordingEpisode> episode = {});
     // Without Close the part being written is discarded.
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
@@ -103,7 +126,8 @@ public:
     bool OpenToAppend(const std::string& path, const WaveFormat& format, const std::string& partsBeside = {});
     // Goes on with a recording of this run that went into `recorded`: appended to it when it can
     // be, else (another format now, or the file held or gone) into the next free numbered file
-    // beside `named`, never over the earlier part; the notice says why and where.
+    // beside `named`, never over the earlier part, made with the first audio written (a stream
+    // closed before any leaves no empty part); the notice says why and where.
     bool Continue(const std::string& recorded, const std::string& named, const WaveFormat& format);
     // True when the bytes are kept; false when they are lost (the disk refuses them; the notice
     // says so once, and again when the recording goes on).
@@ -123,10 +147,15 @@ public:
 
 private:
     bool Start(const std::string& target, int fd, std::uint32_t dataBytes);
+    void FitLimitToFrames();
     bool StartNextPart(const void* first, std::uint32_t bytes);
+    bool GoOnInNextPart(const void* first, std::uint32_t bytes, const std::string& refused);
+    void WaitForRoom(std::uint32_t lost, const std::string& refused);
     bool FinishPart();
-    void KeepWhatReachedTheDisk(int error);
+    std::string KeepWhatReachedTheDisk(int error);
+    void NoteKept(std::uint32_t bytes);
     void Tell(const std::string& text);
+    void TellTrouble(const std::string& text);
     bool UpdateSizes();
     std::string Seconds(std::uint64_t bytes) const;
 
@@ -141,7 +170,9 @@ private:
     std::uint32_t dataBytes_ = 0;
     std::uint32_t headerBytes_ = 0;  // the data size the header on disk gives
     bool lost_ = false;              // audio of this recording was lost
-    std::uint64_t lostSince_ = 0;    // bytes lost since the last part was kept
+    int partError_ = 0;              // why the disk refused the last next part; 0: no free name yet
+    std::string goingOnBecause_;     // why the recording goes on in a new part, told when it is made
+    std::shared_ptr<RecordingEpisode> episode_;
 };
 
 } // namespace plat::audio

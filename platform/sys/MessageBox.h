@@ -14,6 +14,10 @@ inline constexpr std::uint32_t kMbOkCancel = 0x1;
 inline constexpr std::uint32_t kMbYesNo = 0x4;
 inline constexpr std::uint32_t kMbIconWarning = 0x30;
 inline constexpr std::uint32_t kMbTopMost = 0x40000;
+// News that asks for no answer (a recording's trouble with its disk): the box neither waits for
+// its answer nor keeps the user from the program's other windows while it stands. Answered with
+// its default button at once.
+inline constexpr std::uint32_t kMbModeless = 0x10000000;
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;

@@ -363,6 +363,45 @@ TEST(FaultReport, ANamedPipeAsTheDebugOutputOrTheLogHoldsNothingUp) {
     }
 }
 
+// Standard error a pipe that is full and that nobody reads (the program was started by one that
+// stopped reading): the crash report's lines to it, and those of the debug output that falls back
+// to it, are given up instead of waited on. The program ends with its report written.
+TEST(FaultReport, StandardErrorAFullPipeNobodyReadsHoldsNothingUp) {
+    const struct {
+        const char* name;
+        const char* debugOutput;  // in the home folder; nullptr: none named
+    } cases[] = {{"standard error", nullptr}, {"the debug output where it cannot be opened", "none/debug.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home(true);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        // Filled without waiting, then given to the program as it was made: one that waits.
+        const int flags = fcntl(ends[1], F_GETFL);
+        fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (write(ends[1], block.data(), block.size()) > 0) {
+        }
+        fcntl(ends[1], F_SETFL, flags);
+        lxq_test::ChildSetup setup;
+        setup.args = {CRASH_FIXTURE_PATH, "write-null", "0", "/ll"};
+        setup.environment = {"HOME=" + home.Path(), "XDG_DOCUMENTS_DIR", "DISPLAY", "LXQ745_DEBUG_OUTPUT"};
+        if (c.debugOutput != nullptr) setup.environment.push_back("LXQ745_DEBUG_OUTPUT=" + home.Path() + "/" + c.debugOutput);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setup.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                    ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
+        setup.output = false;
+        setup.errorsTo = ends[1];
+        lxq_test::ChildProgram child(std::move(setup));
+        const std::optional<int> status = child.EndsWithin(std::chrono::seconds(20));
+        close(ends[1]);
+        close(ends[0]);
+        ASSERT_TRUE(status) << "the crashing program was held";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGSEGV) << *status;
+        EXPECT_GT(ReadLines(home.Report()).size(), 20u);
+    }
+}
+
 TEST(FaultReport, WithoutAContextTheReportHasNoRegistersOrStack) {
     TempHome home(true);
     const ChildRun run = RunFixture(home, "create-report-without-context", 1);

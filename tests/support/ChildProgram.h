@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +71,11 @@ struct ChildSetup {
     bool output = true;           // a pipe from its standard output
     bool errors = false;          // a pipe from its standard error
     bool errorsToOutput = false;  // standard error into the output pipe
+    int errorsTo = -1;            // else a descriptor of the test's its standard error goes to
     int deathSignal = SIGTERM;    // what the child gets when the test process ends
+    // The child's file-size limit in bytes, as `ulimit -f` in the shell that starts it sets it;
+    // none: the test's own.
+    std::optional<rlim_t> fileSizeLimit;
 };
 
 class ChildProgram {
@@ -110,7 +115,19 @@ public:
                 if (setup.errorsToOutput) dup2(out[1], STDERR_FILENO);
             }
             if (err[1] >= 0) dup2(err[1], STDERR_FILENO);
+            if (setup.errorsTo >= 0) dup2(setup.errorsTo, STDERR_FILENO);
             if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0) _exit(127);
+            // The program starts with the signal a file-size limit sends as a shell leaves it,
+            // whatever the test does with it: what it does about the limit is its own.
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            sigaction(SIGXFSZ, &byDefault, nullptr);
+            if (setup.fileSizeLimit) {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = *setup.fileSizeLimit;
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+            }
             if (searchPath)
                 execvpe(argv[0], argv.data(), envp.data());
             else

@@ -21,8 +21,11 @@ protected:
         // The plug-in folder as an installation sets it: the build's, with the demodulator in it.
         std::ofstream(folder_.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
     }
-    void StartPanel(const std::vector<std::string>& args = {}, const std::vector<std::string>& environment = {}) {
+    // `fileSizeLimit`: the panel's file-size limit in bytes, as `ulimit -f` in its shell sets it.
+    void StartPanel(const std::vector<std::string>& args = {}, const std::vector<std::string>& environment = {},
+                    std::optional<rlim_t> fileSizeLimit = std::nullopt) {
         lxq_test::ChildSetup setup;
+        setup.fileSizeLimit = fileSizeLimit;
         setup.args = {"lxq745"};
         setup.args.insert(setup.args.end(), args.begin(), args.end());
         setup.output = false;
@@ -113,6 +116,39 @@ TEST_F(PanelProcess, SigtermClosesThePanelInOrderKeepingTheRecordingAndTheSettin
     std::stringstream settings;
     settings << std::ifstream(SettingsFile()).rdbuf();
     EXPECT_NE(settings.str().find("Freq=1000000"), std::string::npos) << settings.str();
+}
+
+// Under a file-size limit (`ulimit -f 1024`, as a shell or a service manager sets it) the panel
+// lives: each part of the recording holds what the limit lets it, complete, the recording goes on
+// in the next part at once, the trouble is told once, and the settings are saved at close.
+TEST_F(PanelProcess, UnderAFileSizeLimitThePanelRecordsIntoWholePartsAndSavesItsSettings) {
+    constexpr rlim_t kLimit = 1024 * 1024;
+    const auto part = [&](int n) { return n == 1 ? Wav() : folder_.File("run-audio-" + std::to_string(n) + ".wav"); };
+    StartPanel({}, {}, kLimit);
+    // 16 s of 48 kHz stereo: the limit's parts hold about 5.5 s each; the fourth is under way.
+    std::optional<int> ended;
+    ASSERT_TRUE(Eventually([&] { return Size(part(4) + ".tmp") > 44 + 48000 * 4 / 2 || (ended = panel_->Ended()); },
+                           std::chrono::seconds(60)));
+    ASSERT_FALSE(ended) << "the panel ended with status " << *ended << "\n" << Text(DebugOutput());
+    panel_->Signal(SIGTERM);
+    ASSERT_EQ(PanelEnds(), 0) << "the panel closes as its window's close box closes it\n" << Text(DebugOutput());
+
+    double seconds = 0;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(part(n));
+        EXPECT_FALSE(std::filesystem::exists(part(n) + ".tmp"));
+        plat::audio::WavReader reader;
+        ASSERT_TRUE(reader.Open(part(n))) << reader.Error();
+        ASSERT_GT(reader.Format().avgBytesPerSec, 0u);
+        EXPECT_EQ(Size(part(n)), 44 + reader.DataBytes()) << "complete: its header covers what it holds";
+        EXPECT_LE(Size(part(n)), kLimit);
+        seconds += static_cast<double>(reader.DataBytes()) / reader.Format().avgBytesPerSec;
+    }
+    EXPECT_GE(seconds, 15.0) << "the parts hold the recording together";
+    EXPECT_FALSE(std::filesystem::exists(part(5)));
+    const std::string said = Text(DebugOutput());
+    EXPECT_NE(said.find(Wav() + " takes no more of the recording (File too large)"), std::string::npos) << said;
+    EXPECT_NE(Text(SettingsFile()).find("Freq=1000000"), std::string::npos) << "the settings are saved at close";
 }
 
 TEST_F(PanelProcess, APanelEndedTogetherWithTheHostStillClosesInOrder) {

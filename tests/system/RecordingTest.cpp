@@ -6,9 +6,11 @@
 #include "app/forms/SystemMessageBoxes.h"
 #include "app/receiver/TmyKVRserver.h"
 #include "platform/components/TApplicationEvents.h"
+#include "platform/components/TButton.h"
 #include "platform/components/TLabel.h"
 #include "platform/components/TMessageForm.h"
 #include "platform/sys/MessageBox.h"
+#include "platform/win/WindowApi.h"
 #include "tests/platform/components/UiTest.h"
 #include "platform/audio/WavFile.h"
 #include "tests/system/FrontPanelRig.h"
@@ -191,13 +193,22 @@ class RecordingBesideAnotherPanel : public FrontPanelSystem {
 protected:
     RecordingBesideAnotherPanel() {
         InstallSystemMessageBoxes();
-        // What the boxes say, as the user reads them, then OK as the user presses it.
+        // What the boxes say, as the user reads them, then OK as the user presses it. The
+        // recording's boxes stand beside the panel (no box of them is modal): the panel takes
+        // clicks while they show.
         boxWatch_->OnIdle = [this](plat::comp::TObject*, bool&) {
-            auto* box = dynamic_cast<plat::comp::TMessageForm*>(plat::comp::test::TopModal());
-            if (box == nullptr) return;
-            const auto* text = plat::comp::test::FindFirst<plat::comp::TLabel>(*box);
-            shown.push_back(box->Caption() + ": " + (text != nullptr ? text->Caption() : std::string()));
-            box->SetModalResult(plat::comp::mrOk);
+            for (auto* form : plat::comp::Application().Forms()) {
+                auto* box = dynamic_cast<plat::comp::TMessageForm*>(form);
+                if (box == nullptr || !box->Visible()) continue;
+                modalBoxes += box == plat::comp::test::TopModal() ||
+                              (form && form->HandleAllocated() && !plat::win::IsWindowEnabled(form->Handle()));
+                const auto* text = plat::comp::test::FindFirst<plat::comp::TLabel>(*box);
+                shown.push_back(box->Caption() + ": " + (text != nullptr ? text->Caption() : std::string()));
+                auto* ok = plat::comp::test::FindFirst<plat::comp::TButton>(*box);
+                ASSERT_NE(ok, nullptr);
+                ok->Click();
+                return;
+            }
         };
     }
     ~RecordingBesideAnotherPanel() override {
@@ -227,6 +238,8 @@ protected:
     }
 
     std::vector<std::string> shown;  // "caption: text" of every box, in order
+    int modalBoxes = 0;              // of them, those that kept the user from the panel (modal, or
+                                     // with the panel's window disabled)
 
 private:
     std::function<void()> before_;
@@ -254,33 +267,31 @@ TEST_F(RecordingBesideAnotherPanel, APanelWhoseFileIsBeingRecordedSaysWhereItsRe
     EXPECT_GE(Seconds(beside), 1.0) << "and this panel's where it said";
 }
 
-// The disk fills under a recording (a file size limit stands for it: real short writes): the panel
-// keeps what reached the disk as a file that plays, tells its user in a box, and goes on recording
-// beside it as soon as a write succeeds.
-TEST_F(RecordingBesideAnotherPanel, APanelWhoseDiskFillsKeepsWhatReachedItSaysSoAndGoesOnBesideIt) {
+// The disk refuses a recording's writes past a size (a file size limit: real short writes): the
+// panel keeps what reached the disk as a file that plays and goes on recording beside it at once,
+// each part as large as the limit lets it. The user is told once, in a box that keeps the panel
+// taking clicks, not at each part.
+TEST_F(RecordingBesideAnotherPanel, APanelWhoseDiskRefusesMoreKeepsWhatReachedItSaysSoOnceAndGoesOnBesideIt) {
     StartPanel([] {});
     RunLooking(20000, 100, [&] { return Holds(Wav() + ".tmp", 2); });
     ASSERT_TRUE(Holds(Wav() + ".tmp", 2)) << "the panel plays";
-    const std::string beside = Scratch("speakers-2.wav");
+    const std::string beside = Scratch("speakers-2.wav"), third = Scratch("speakers-3.wav");
     {
         // About a second more fits; each new file may hold as much.
         plat::sys::testing::FileSizeLimit disk(Size(Wav() + ".tmp") + 48000 * 4 + 3);
-        Run(20000, [&] { return shown.size() >= 2; });
+        RunLooking(30000, 100, [&] { return Holds(third + ".tmp", 1); });
     }
-    ASSERT_EQ(shown.size(), 2u);
-    // Both boxes come from the audio thread at once; the later one shows on top of the first.
-    std::sort(shown.begin(), shown.end());
+    ASSERT_TRUE(Holds(third + ".tmp", 1)) << "the recording went on part after part";
+    ASSERT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
+    EXPECT_EQ(modalBoxes, 0) << "the box keeps nobody from the panel";
     const std::string told = "Speakers: " + Wav() + " takes no more of the recording (File too large): it is kept with the ";
     EXPECT_EQ(shown[0].substr(0, told.size()), told) << shown[0];
-    EXPECT_NE(shown[0].find(" that reached the disk.\nThe recording goes on in the next free " + Scratch("speakers-<n>.wav")),
-              std::string::npos)
-        << shown[0];
-    EXPECT_EQ(shown[1].rfind("Speakers: The recording goes on in " + beside + ";", 0), 0u) << shown[1];
-    RunLooking(10000, 100, [&] { return Holds(beside + ".tmp", 1); });
+    EXPECT_NE(shown[0].find(" that reached the disk.\nThe recording goes on in " + beside + "."), std::string::npos) << shown[0];
     form->KVR->StopAll();
     plat::comp::Application().ProcessMessages();
     EXPECT_GE(Seconds(Wav()), 3.0) << "what reached the disk plays";
-    EXPECT_GE(Seconds(beside), 1.0) << "and the recording went on beside it";
+    EXPECT_GE(Seconds(beside), 3.0) << "and the recording went on beside it";
+    EXPECT_GE(Seconds(third), 1.0) << "and on";
 }
 
 TEST_F(RecordingBesideAnotherPanel, APanelStartedAfterOneWasKilledWhileRecordingSaysWhereThatRecordingIsKept) {

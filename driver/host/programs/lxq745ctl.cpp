@@ -9,6 +9,7 @@
 #include "driver/host/BusControlClient.h"
 #include "platform/sys/DeviceChannel.h"
 #include "platform/sys/DeviceWire.h"
+#include "platform/sys/FileSizeSignal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    plat::sys::RefuseWritesPastTheFileSizeLimit();
     std::string command;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];

@@ -13,6 +13,7 @@
 #include "driver/host/UsbHotplug.h"
 #include "driver/host/VirtualCardServer.h"
 #include "platform/sys/DeviceChannel.h"
+#include "platform/sys/FileSizeSignal.h"
 
 #include <sys/resource.h>
 
@@ -36,6 +37,8 @@ constexpr auto kStopBound = std::chrono::milliseconds(800);
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit refuses what would pass it (a codec ring's memory) instead of ending the host.
+    plat::sys::RefuseWritesPastTheFileSizeLimit();
     std::vector<std::pair<std::string, std::string>> devices;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> usbIds;
     for (int i = 1; i < argc; ++i) {

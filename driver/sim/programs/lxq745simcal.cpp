@@ -8,8 +8,11 @@
 #include "driver/sim/CalibrationTable.h"
 #include "driver/sim/SimEeprom.h"
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/FileSizeSignal.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit below the file's size refuses the save, which then says so.
+    plat::sys::RefuseWritesPastTheFileSizeLimit();
     if (argc != 2) {
         std::fprintf(stderr, "usage: lxq745simcal FILE\n");
         return 2;

@@ -15,6 +15,7 @@
 #include "app/forms/RecordFile.h"
 #include "app/forms/TExclusionRecord.h"
 #include "app/forms/TRangeRecord.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tests/platform/sys/TempFolder.h"
 
 namespace lxq {
@@ -139,14 +140,11 @@ TEST_F(MemoryFileTest, AFailedWriteKeepsTheOldFile) {
     const std::string before = ReadAll(path);
     list.push_back(std::make_unique<TMemoryRecord>(Channel(2, 2)));
     // The disk takes no more than the old file's size: the new content cannot be written whole.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{before.size() + 10, limit.rlim_max};
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteMemoryFile(path, list);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const plat::sys::testing::FileSizeLimit disk(before.size() + 10);
+        written = WriteMemoryFile(path, list);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAll(path), before);
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))

@@ -25,10 +25,12 @@ using lxq_test::RunToEnd;
 class ChildHost {
 public:
     explicit ChildHost(const std::string& device) : ChildHost(std::vector<std::string>{"lxq745d", "--device", device}) {}
-    explicit ChildHost(const std::vector<std::string>& args) {
+    // `fileSizeLimit`: the host's file-size limit in bytes, as `ulimit -f` sets it.
+    explicit ChildHost(const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = std::nullopt) {
         lxq_test::ChildSetup setup;
         setup.args = args;
         setup.errors = true;
+        setup.fileSizeLimit = fileSizeLimit;
         process_.emplace(std::move(setup));
         EXPECT_EQ(process_->OutputLine(), "lxq745d: ready");
     }

@@ -7,7 +7,9 @@
 #include "driver/host/BusControlClient.h"
 #include "driver/host/ChannelServer.h"
 #include "driver/host/RepeatedLog.h"
+#include "driver/transport/CodecRing.h"
 #include "platform/sys/DeviceChannel.h"
+#include "platform/sys/DeviceHandle.h"
 
 #include "tests/driver/host/ChildHost.h"
 #include "tests/support/Eventually.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -551,6 +554,43 @@ TEST(HostDefence, OutOfDescriptorsTheHostWaitsAndServesAgain) {
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = log.find("lxq745d: out of descriptors", at)) != std::string::npos; ++at) ++lines;
     EXPECT_LE(lines, RepeatedLog::kLinesPerWindow) << log;
+}
+
+// Under a file-size limit below a codec ring's memory (`ulimit -f 64`, as a shell or a service
+// manager sets it; a memory file is a file to the limit) a client's codec start is refused, the
+// host's log says why, and the host lives on: it answers the same client and ends cleanly.
+TEST(HostDefence, UnderAFileSizeLimitACodecStartIsRefusedAndTheHostLives) {
+    plat::sys::test::ScopedChannelNamespace ns{"defence"};
+    ChildHost host({"lxq745d", "--device", "sim-usb:rx"}, 64 * 1024);
+    const std::vector<std::string> paths = plat::sys::ListDeviceInterfaces();
+    ASSERT_EQ(paths.size(), 1u);
+    plat::sys::DeviceHandle handle;
+    ASSERT_EQ(handle.Open(paths[0]), 0u);
+    const int event = eventfd(0, EFD_CLOEXEC);
+    CodecStartRequest request{};
+    request.ringSize = kCodecRingSizeDefault;
+    std::uint64_t length = 0, bytes = 0;
+    int ring = -1;
+    EXPECT_EQ(handle.Control(IOCTL_LXQ745_CODEC_START, &request, sizeof request, &length, 8, 0, &bytes, event, &ring),
+              kStatusNoMemory);
+    EXPECT_LT(ring, 0) << "no memory is passed";
+    std::uint64_t version = 0;
+    EXPECT_EQ(handle.Control(IOCTL_LXQ745_GET_VERSION, nullptr, 0, nullptr, 0, 0, &version), 0u) << "the host answers";
+    EXPECT_EQ(version, 9u);
+    // Any other write past the limit is refused to it too, not its death: the limit's signal is
+    // ignored from the host's start (it was started with the signal as a shell leaves it).
+    std::ifstream status("/proc/" + std::to_string(host.Pid()) + "/status");
+    std::uint64_t ignored = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_NE(ignored & (std::uint64_t{1} << (SIGXFSZ - 1)), 0u);
+    handle.Close();
+    close(event);
+    ASSERT_TRUE(host.Stop());
+    const std::string refused = "lxq745d: a codec stream is refused: its ring of " +
+                                std::to_string(transport::kCodecRingHeaderSize + kCodecRingSizeDefault) +
+                                " bytes passes the host's file-size limit of 65536 bytes\n";
+    EXPECT_NE(host.Log().find(refused), std::string::npos) << host.Log();
 }
 
 // A subscriber that never reads must not hold up the bus: it is dropped once too much waits for it.

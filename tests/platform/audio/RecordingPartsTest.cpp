@@ -12,12 +12,15 @@
 #include "tests/platform/sys/TempFolder.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -60,51 +63,182 @@ std::vector<std::string> Entries(const AudioFolder& folder, const std::string& e
     return ::testing::AssertionSuccess();
 }
 
+// The disk refuses a write part way through a block (a size limit: real short writes): the part
+// is completed with the whole samples that reached it, and the recording goes on at once in the
+// next part, which the limit lets hold as much; nothing is lost. Then the disk takes nothing, also
+// after the recording's device is opened again (as after a sleep, with a new writer): the trouble
+// is told once, the rest goes to the debug output, and the time lost is counted from the refusal
+// across the writers.
 TEST(RecordingParts, AWriteTheDiskRefusesKeepsWhatReachedItAndTheRecordingGoesOnWhenItTakesMore) {
     AudioFolder folder;
     plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
     const auto format = MakePcmFormat(1, 16, 8000);
-    const std::string rec = folder.File("rec.wav");
-    WavWriter writer;
-    ASSERT_TRUE(writer.Open(rec, format));
+    const std::string rec = folder.File("rec.wav"), second = folder.File("rec-2.wav"), third = folder.File("rec-3.wav");
+    const auto episode = std::make_shared<RecordingEpisode>();
+    auto writer = std::make_unique<WavWriter>(WavWriter::kMaxDataBytes, episode);
+    ASSERT_TRUE(writer->Open(rec, format));
     std::size_t block = 0;
     const auto write = [&] {
         const auto samples = Counting(block++ * kBlock / 2, kBlock / 2);
-        return writer.Write(samples.data(), kBlock);
+        return writer->Write(samples.data(), kBlock);
     };
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(write());
-    {
-        FileSizeLimit disk;
-        // The disk fills part way through a block (and a sample): the block is cut short.
-        ASSERT_TRUE(disk.Set(sizeof(WavFileHeader) + 50 * kBlock + 3 * kBlock + 41));
-        int refusedAt = -1;
-        for (int i = 0; i < 10 && refusedAt < 0; ++i)
-            if (!write()) refusedAt = static_cast<int>(block - 1);
-        ASSERT_EQ(refusedAt, 53);
-        const std::string toldAtTheFill = writer.TakeNotice();
-        EXPECT_EQ(toldAtTheFill, rec + " takes no more of the recording (File too large): it is kept with the 1.0 s that reached the disk.\n"
-                                 "The recording goes on in the next free " + folder.File("rec-<n>.wav") + " as soon as the disk takes more.");
-        EXPECT_NE(debug.Take().find(toldAtTheFill), std::string::npos);
-        // What reached the disk, in whole samples, is a file that plays.
-        EXPECT_TRUE(WholeWav(rec));
-        EXPECT_EQ(ReadWav(rec), Counting(0, (53 * kBlock + 40) / 2));
+    FileSizeLimit disk;
+    // The disk takes a file up to part way through block 53 (and a sample): the block is cut short
+    // and its rest goes into the next part.
+    ASSERT_TRUE(disk.Set(sizeof(WavFileHeader) + 53 * kBlock + 41));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(write()) << "nothing is lost under a size limit";
+    const std::string toldAtTheLimit = writer->TakeNotice();
+    EXPECT_EQ(toldAtTheLimit, rec + " takes no more of the recording (File too large): it is kept with the 1.1 s that reached the disk.\n"
+                              "The recording goes on in " + second + ".");
+    EXPECT_NE(debug.Take().find(toldAtTheLimit), std::string::npos);
+    EXPECT_TRUE(WholeWav(rec));
+    EXPECT_EQ(ReadWav(rec), Counting(0, (53 * kBlock + 40) / 2)) << "whole samples only";
 
-        // Full for two seconds: nothing is kept, nothing half-made is left.
-        ASSERT_TRUE(disk.Set(0));
-        for (int i = 0; i < 100; ++i) EXPECT_FALSE(write());
-        EXPECT_EQ(Entries(folder), std::vector<std::string>{"rec.wav"});
-        EXPECT_EQ(writer.TakeNotice(), "");
-    }
-    // Room again: the next write goes on in the next free file, and says what was lost.
+    // The disk takes nothing for two seconds, across a new writer of the recording.
+    ASSERT_TRUE(disk.Set(0));
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(write());
+    EXPECT_FALSE(writer->Close()) << "audio was lost";
+    const std::string recorded = writer->Path();
+    EXPECT_EQ(recorded, second);
+    writer = std::make_unique<WavWriter>(WavWriter::kMaxDataBytes, episode);
+    ASSERT_TRUE(writer->Continue(recorded, rec, format));
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(write());
+    EXPECT_EQ(writer->TakeNotice(), "") << "told once: the episode goes on";
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"rec-2.wav", "rec.wav"})) << "nothing half-made is left";
+    EXPECT_TRUE(WholeWav(second));
+    EXPECT_EQ(ReadWav(second), Counting((53 * kBlock + 40) / 2, (kBlock - 40) / 2));
+
+    // Room again: the recording goes on in the next free part, and the debug output says what
+    // was lost since the refusal, by both writers.
+    disk.Set(RLIM_INFINITY);
     const std::size_t resumedAt = block;
     ASSERT_TRUE(write());
-    EXPECT_EQ(writer.Path(), folder.File("rec-2.wav"));
-    EXPECT_EQ(writer.TakeNotice(), "The recording goes on in " + folder.File("rec-2.wav") + "; 2.0 s were lost meanwhile.");
+    EXPECT_EQ(writer->Path(), third);
+    EXPECT_EQ(writer->TakeNotice(), "");
+    EXPECT_NE(debug.Take().find("The recording goes on in " + third + "; 2.0 s were lost meanwhile."), std::string::npos);
     for (int i = 0; i < 49; ++i) ASSERT_TRUE(write());
-    EXPECT_FALSE(writer.Close()) << "audio was lost";
-    EXPECT_TRUE(WholeWav(folder.File("rec-2.wav")));
-    EXPECT_EQ(ReadWav(folder.File("rec-2.wav")), Counting(resumedAt * kBlock / 2, 50 * kBlock / 2));
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"rec-2.wav", "rec.wav"}));
+    EXPECT_FALSE(writer->Close()) << "audio was lost";
+    EXPECT_TRUE(WholeWav(third));
+    EXPECT_EQ(ReadWav(third), Counting(resumedAt * kBlock / 2, 50 * kBlock / 2));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"rec-2.wav", "rec-3.wav", "rec.wav"}));
+}
+
+// A recording that waits for room when its device is closed goes on in its part when the device
+// is opened again and the disk takes more: the debug output says what was lost, by both writers.
+TEST(RecordingParts, ARecordingThatWaitedForRoomGoesOnInItsPartAfterARestart) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    const std::string rec = folder.File("rec.wav");
+    const auto episode = std::make_shared<RecordingEpisode>();
+    const auto samples = Counting(0, 50 * kBlock / 2);  // a second: its header covers it
+    {
+        WavWriter writer(WavWriter::kMaxDataBytes, episode);
+        ASSERT_TRUE(writer.Open(rec, format));
+        ASSERT_TRUE(writer.Write(samples.data(), 50 * kBlock));
+        FileSizeLimit disk(0);
+        for (int i = 0; i < 25; ++i) EXPECT_FALSE(writer.Write(samples.data(), kBlock));
+        EXPECT_NE(writer.TakeNotice(), "");
+        EXPECT_FALSE(writer.Close());
+    }
+    WavWriter again(WavWriter::kMaxDataBytes, episode);
+    ASSERT_TRUE(again.Continue(rec, rec, format));
+    ASSERT_TRUE(again.Write(samples.data(), kBlock));
+    EXPECT_EQ(again.TakeNotice(), "") << "the episode was told";
+    EXPECT_NE(debug.Take().find("The recording goes on in " + rec + "; 0.5 s were lost meanwhile."), std::string::npos);
+    EXPECT_TRUE(again.Close());
+    EXPECT_EQ(ReadWav(rec).size(), 51 * kBlock / 2);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"rec.wav"});
+}
+
+// Trouble told once is told again only after the recording went on untroubled for a minute: a
+// disk full on and off stacks no messages, one that fills again much later is news.
+TEST(RecordingParts, TroubleIsToldOnceAnEpisodeAndAgainAfterAQuietMinute) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("rec.wav"), format));
+    const std::vector<std::int16_t> samples(kBlock / 2, 1);
+    FileSizeLimit disk;
+    int told = 0;
+    const auto onAndOff = [&](int blocksBetween) {
+        for (int time = 0; time < 5; ++time) {
+            ASSERT_TRUE(disk.Set(0));
+            EXPECT_FALSE(writer.Write(samples.data(), kBlock));
+            disk.Set(RLIM_INFINITY);
+            for (int i = 0; i < blocksBetween; ++i) ASSERT_TRUE(writer.Write(samples.data(), kBlock));
+            told += !writer.TakeNotice().empty();
+        }
+    };
+    onAndOff(50);  // a second between
+    EXPECT_EQ(told, 1);
+    onAndOff(3100);  // more than a minute between: news each time, from the second on
+    EXPECT_EQ(told, 5);
+    EXPECT_FALSE(writer.Close());
+}
+
+// Seconds lost or kept are said to the nearest tenth.
+TEST(RecordingParts, SecondsAreSaidToTheNearestTenth) {
+    AudioFolder folder;
+    plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+    const auto format = MakePcmFormat(1, 16, 8000);  // 16000 bytes a second
+    WavWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("rec.wav"), format));
+    const std::vector<std::int16_t> samples(1520, 1);  // 0.19 s
+    ASSERT_TRUE(writer.Write(samples.data(), 3040));
+    FileSizeLimit disk(0);
+    EXPECT_FALSE(writer.Write(samples.data(), 3040));
+    EXPECT_NE(writer.TakeNotice().find("it is kept with the 0.2 s that reached the disk"), std::string::npos);
+    disk.Set(RLIM_INFINITY);
+    ASSERT_TRUE(writer.Write(samples.data(), 3040));
+    EXPECT_NE(debug.Take().find("; 0.2 s were lost meanwhile."), std::string::npos);
+    EXPECT_FALSE(writer.Close());
+}
+
+// Every next name taken, by files or by what stands at their temporaries' names (links, named
+// pipes): the writer looks for a free one a bounded time of each block, remembers the names it
+// found taken, says once that there is none, and keeps up with the sound card meanwhile.
+TEST(RecordingParts, WithEveryNextNameTakenTheWriterKeepsUpAndSaysSoOnce) {
+    const auto format = MakePcmFormat(2, 16, 48000);
+    constexpr std::uint32_t kCardBlock = 3840;  // 20 ms
+    constexpr int kBlocks = 500;                // 10 s
+    enum class Taken { ByFiles, ByPipesAtTheTemporaries };
+    for (const Taken taken : {Taken::ByFiles, Taken::ByPipesAtTheTemporaries}) {
+        SCOPED_TRACE(taken == Taken::ByFiles ? "files" : "named pipes at the temporaries");
+        AudioFolder folder;
+        plat::sys::testing::CapturedDebugOutput debug(folder.File("debug.txt"));
+        const std::string rec = folder.File("rec.wav");
+        for (int n = 2; n <= 9999; ++n) {
+            const std::string name = folder.File("rec-" + std::to_string(n) + ".wav");
+            if (taken == Taken::ByFiles) ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+            else ASSERT_EQ(::mkfifo((name + ".tmp").c_str(), 0600), 0);
+        }
+        WavWriter writer;
+        ASSERT_TRUE(writer.Open(rec, format));
+        const std::vector<std::int16_t> samples(kCardBlock / 2, 1);
+        ASSERT_TRUE(writer.Write(samples.data(), kCardBlock));
+        FileSizeLimit disk(sizeof(WavFileHeader) + kCardBlock + kCardBlock / 2);
+        // The writer's own processor time, which the machine's load does not stretch.
+        const auto cpu = [] {
+            timespec now{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        };
+        const auto started = cpu();
+        for (int i = 0; i < kBlocks; ++i) writer.Write(samples.data(), kCardBlock);
+        const auto spent = cpu() - started;
+        // Ten seconds of audio; a writer that tried every name at each block took 14 s and more.
+        EXPECT_LT(spent, std::chrono::seconds(2)) << "for 10 s of audio";
+        const std::string said = debug.Take();
+        const std::string none = "Every name from " + folder.File("rec-2.wav") + " to " + folder.File("rec-9999.wav") +
+                                 " is taken: the recording is lost until one of them is free.";
+        EXPECT_NE(said.find(none), std::string::npos) << said.substr(0, 2000);
+        EXPECT_EQ(said.find(none), said.rfind(none)) << "said once";
+        EXPECT_FALSE(writer.Close());
+        EXPECT_TRUE(WholeWav(rec));
+    }
 }
 
 TEST(RecordingParts, AFileAtTheLargestSizeIsCompletedAndTheRecordingGoesOnInTheNextFile) {
@@ -169,13 +303,22 @@ TEST(RecordingParts, ARecordingThatGoesOnNeverRecordsOverItsEarlierPart) {
         if (c.held) {
             ASSERT_EQ(::flock(holder, LOCK_SH), 0);
         }
+        {
+            // A stream closed before any audio (a wake cut short) leaves no empty part.
+            WavWriter unused;
+            ASSERT_TRUE(unused.Continue(rec, rec, c.format));
+            EXPECT_EQ(unused.Path(), rec);
+            EXPECT_TRUE(unused.Close());
+            EXPECT_FALSE(fs::exists(folder.File(c.part)));
+        }
         WavWriter next;
         ASSERT_TRUE(next.Continue(rec, rec, c.format));
+        EXPECT_EQ(next.Notice(), "") << "the part is made, and told, with the first audio";
+        const auto more = Counting(500, 60);
+        ASSERT_TRUE(next.Write(more.data(), 120));
         EXPECT_EQ(next.Path(), folder.File(c.part));
         EXPECT_EQ(next.Notice(), c.why + "\nThe recording goes on in " + folder.File(c.part) + ".");
         EXPECT_NE(debug.Take().find(next.Notice()), std::string::npos);
-        const auto more = Counting(500, 60);
-        ASSERT_TRUE(next.Write(more.data(), 120));
         ASSERT_TRUE(next.Close());
         ::close(holder);
         EXPECT_EQ(ReadWav(rec), Counting(0, 150)) << "the earlier part as it was";

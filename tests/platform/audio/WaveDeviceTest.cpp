@@ -240,47 +240,58 @@ TEST_F(WaveDeviceTest, ALoudspeakerThatRecordsElsewhereOrKeepsAnEndedRunsRecordi
     plat::sys::SetMessageBoxHook(previous);
 }
 
-// A loudspeaker recording onto a disk that fills keeps what reached it and says so in a box named
-// after the device; when the disk takes more again it goes on beside the file, and says where
-// and how much was lost. The sound card plays on all along.
-TEST_F(WaveDeviceTest, ALoudspeakerWhoseDiskFillsKeepsWhatReachedItAndSaysSoInABox) {
+// A loudspeaker recording onto a disk that refuses more keeps what reached it and goes on beside
+// it; a disk that then takes nothing, also once the device is opened again (as the demodulator
+// does after every sleep), loses what it refuses until it takes more. All of it is one trouble:
+// told once, in a box named after the device that asks nothing and keeps nobody from the program;
+// the rest goes to the debug output. The sound card plays on all along.
+TEST_F(WaveDeviceTest, ALoudspeakerWhoseDiskRefusesSaysSoOnceAcrossItsOpens) {
     static std::mutex mutex;
     static std::vector<std::string> boxes;  // told on the device's thread
+    static std::vector<std::uint32_t> styles;
     boxes.clear();
+    styles.clear();
     const auto previous = plat::sys::SetMessageBoxHook([](std::uint32_t, std::string_view text, std::string_view caption,
-                                                          std::uint32_t) {
+                                                          std::uint32_t style) {
         std::lock_guard lock(mutex);
         boxes.push_back(std::string(caption) + ": " + std::string(text));
+        styles.push_back(style);
         return plat::sys::kIdOk;
     });
-    const std::string out = folder_.File("out.wav"), beside = folder_.File("out-2.wav");
-    {
-        std::unique_ptr<WaveOut> speakers;
-        ASSERT_EQ(WaveOut::Open(speakers, 0, format_, &event_), Result::NoError);
-        Buffers b(4);
-        std::memcpy(b.bytes.data(), input_.data(), 4 * kBlock);
-        plat::sys::testing::FileSizeLimit disk;
-        // Played one at a time; before each, the disk takes: everything, 100 bytes more, nothing,
-        // everything again.
-        const rlim_t room[] = {RLIM_INFINITY, sizeof(WavFileHeader) + kBlock + 100, 0, RLIM_INFINITY};
-        for (std::size_t i = 0; i < b.headers.size(); ++i) {
-            if (room[i] == RLIM_INFINITY) disk.Set(RLIM_INFINITY);
-            else ASSERT_TRUE(disk.Set(room[i]));
-            speakers->Prepare(b.headers[i]);
-            ASSERT_EQ(speakers->Write(b.headers[i]), Result::NoError);
-            WaitDone(event_, b.headers[i]);
+    const std::string out = folder_.File("out.wav"), beside = folder_.File("out-2.wav"), third = folder_.File("out-3.wav");
+    Buffers b(5);
+    std::memcpy(b.bytes.data(), input_.data(), 5 * kBlock);
+    plat::sys::testing::FileSizeLimit disk;
+    // Played one at a time; before each, the disk takes: everything, 100 bytes more than the
+    // first block, nothing (then the device is opened again), nothing, everything again.
+    const rlim_t room[] = {RLIM_INFINITY, sizeof(WavFileHeader) + kBlock + 100, 0, 0, RLIM_INFINITY};
+    std::unique_ptr<WaveOut> speakers;
+    for (std::size_t i = 0; i < b.headers.size(); ++i) {
+        if (i == 0 || i == 3) {
+            speakers.reset();
+            ASSERT_EQ(WaveOut::Open(speakers, 0, format_, &event_), Result::NoError);
         }
+        if (room[i] == RLIM_INFINITY) disk.Set(RLIM_INFINITY);
+        else ASSERT_TRUE(disk.Set(room[i]));
+        speakers->Prepare(b.headers[i]);
+        ASSERT_EQ(speakers->Write(b.headers[i]), Result::NoError);
+        WaitDone(event_, b.headers[i]);
     }
+    speakers.reset();
     plat::sys::SetMessageBoxHook(previous);
     std::lock_guard lock(mutex);
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          "Speakers: " + out + " takes no more of the recording (File too large): it is kept with the 0.0 s that "
-                         "reached the disk.\nThe recording goes on in the next free " + folder_.File("out-<n>.wav") +
-                         " as soon as the disk takes more.",
-                         "Speakers: The recording goes on in " + beside + "; 0.0 s were lost meanwhile.",
+                         "reached the disk.\nThe recording goes on in " + beside + ".",
                      }));
-    EXPECT_EQ(ReadWav(out), std::vector<std::int16_t>(input_.begin(), input_.begin() + (kBlock + 100) / 2));
-    EXPECT_EQ(ReadWav(beside), std::vector<std::int16_t>(input_.begin() + 3 * kBlock / 2, input_.begin() + 4 * kBlock / 2));
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_NE(styles[0] & plat::sys::kMbModeless, 0u) << "a box that keeps nobody from the program";
+    const auto blocks = [&](std::size_t from, std::size_t bytes) {
+        return std::vector<std::int16_t>(input_.begin() + from / 2, input_.begin() + (from + bytes) / 2);
+    };
+    EXPECT_EQ(ReadWav(out), blocks(0, kBlock + 100));
+    EXPECT_EQ(ReadWav(beside), blocks(kBlock + 100, kBlock - 100)) << "the rest of the block cut short";
+    EXPECT_EQ(ReadWav(third), blocks(4 * kBlock, kBlock)) << "what the disk took again";
 }
 
 TEST_F(WaveDeviceTest, PacedDevicesKeepRealTimeOnTheClock) {

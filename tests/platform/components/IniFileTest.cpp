@@ -12,6 +12,7 @@
 
 #include "platform/components/TIniFile.h"
 #include "platform/components/TMemIniFile.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace plat::comp {
 namespace {
@@ -111,15 +112,12 @@ TEST_F(IniFileTest, WritesThatCouldNotBeReadBackAreRefused) {
 TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas) {
     WriteFile("[A]\r\nx=1\r\n");
     // A disk that takes less than the new content: the write cannot be completed.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{4, limit.rlim_max};
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    TIniFile ini(path);
-    const bool written = ini.WriteInteger("A", "x", 2);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        const plat::sys::testing::FileSizeLimit disk(4);
+        TIniFile ini(path);
+        written = ini.WriteInteger("A", "x", 2);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(), "[A]\r\nx=1\r\n");
 }
