@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -26,8 +27,8 @@ public:
     // output (once), for callers that cannot go on without the mutex.
     void Lock();
     bool TryLock();
-    // Waits at most `bound` for another process to let go (another thread of this one always does
-    // in moments); false (the holder named in the debug output) when it stayed taken.
+    // Waits at most `bound` in all, for this process's other threads and for another process to
+    // let go; false (the holder named in the debug output) when it stayed taken.
     bool LockWithin(std::chrono::milliseconds bound);
     // The same, only ever trying it (this process's threads too), for a caller that holds a lock
     // which this mutex's holders may take after it: it never blocks on this one holding that.
@@ -36,6 +37,11 @@ public:
     void Unlock();
     // Removes the name's file (call while holding the mutex, as its last user).
     void RemoveName() { file_.RemoveName(); }
+    // Who holds it now, for a message: "process 1234 (lxq745)", or "another process".
+    std::string Holder() const { return file_.Holder(); }
+    // In the child of a fork(), before anything else uses it there: the child holds nothing of
+    // what the parent held, and its locks are its own from now on.
+    void AfterForkInChild();
 
     // For std::lock_guard / std::unique_lock.
     void lock() { Lock(); }
@@ -49,7 +55,7 @@ private:
     void SayHeld(std::chrono::milliseconds waited);
     void RemoveNameWhenFree();
 
-    std::recursive_mutex local_; // orders the threads of this process
+    std::recursive_timed_mutex local_; // orders the threads of this process
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)
     LockFile file_;              // orders the processes
 };

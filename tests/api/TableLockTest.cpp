@@ -258,7 +258,7 @@ TEST_F(TableLock, AnOpenWaitsForAProbeThatNeverEndsNoLongerThanTheBoundAndNamesI
             {
                 // What its probe holds besides the mark: the receiver's slot.
                 auto lock = Lib().LockTable();
-                ASSERT_TRUE(lock.owns_lock());
+                ASSERT_TRUE(lock.Held());
                 Lib().Table().openCount[0] = 1;
                 Lib().Table().ownerProcess[0] = static_cast<std::uint32_t>(holder.Pid());
             }
@@ -270,8 +270,9 @@ TEST_F(TableLock, AnOpenWaitsForAProbeThatNeverEndsNoLongerThanTheBoundAndNamesI
             EXPECT_NE(said.find(std::string(kProbeMutexName) + ".lock is held by process " + std::to_string(holder.Pid())),
                       std::string::npos)
                 << said;
-            EXPECT_NE(said.find("another program's probe of the receivers did not end within " + std::to_string(bound) + " ms"),
-                      std::string::npos)
+            EXPECT_NE(said.find("the probe of the receivers by process " + std::to_string(holder.Pid()) + " (") , std::string::npos)
+                << said;
+            EXPECT_NE(said.find(" did not end within " + std::to_string(bound) + " ms"), std::string::npos)
                 << said;
         }
         // That program gone, its slot is free again: the receiver opens at once, and a serial
