@@ -168,13 +168,15 @@ void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
 }
 
 bool RadioLibrary::Probe(ReceiverTable::Grant& grant, const std::vector<std::int32_t>& candidates,
-                         std::chrono::milliseconds markWait) {
+                         std::optional<std::chrono::milliseconds> markWait) {
     // The probe fills the EEPROM copy and the cached settings of each receiver asked. Its slots
     // are held meanwhile, so that no other process opens them, but the table is not: a receiver
     // that does not answer must not hold up the other processes. Each slot is given back as soon
     // as its receiver has answered (or not), so a receiver that does not answer holds up its own
-    // slot only, and the probe's mark tells whoever finds a probed slot held that it is free
-    // again soon (a probe), not open in another program.
+    // slot only. A load's probe is marked: it holds receivers that answer, and whoever finds one
+    // of them held can tell that it is free again soon (a probe), not open in another program,
+    // and wait. A listing's is not: it holds only receivers that never answered, which nobody
+    // lists, and a program that lists in a loop would otherwise keep the others waiting.
     std::vector<std::int32_t> probed;
     for (const std::int32_t i : candidates) {
         if (!table_.Free(i)) continue;
@@ -182,7 +184,7 @@ bool RadioLibrary::Probe(ReceiverTable::Grant& grant, const std::vector<std::int
         probed.push_back(i);
     }
     // Taken holding the table, so only ever tried: the mark's holders take the table after it.
-    const bool marked = !probed.empty() && table_.MarkProbe(markWait);
+    const bool marked = !probed.empty() && markWait && table_.MarkProbe(*markWait);
     grant.Release();
     bool relocked = true;
     for (const std::int32_t i : probed) {
@@ -393,7 +395,7 @@ std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
         if (table_.Free(i) && Unread(i)) unread.push_back(i);
     if (!unread.empty()) {
         // It gives the table back; the lock stayed taken when it came back.
-        if (!Probe(grant, unread, std::chrono::milliseconds(0)) || !grant.Retake()) return 0;
+        if (!Probe(grant, unread, std::nullopt) || !grant.Retake()) return 0;
     }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;

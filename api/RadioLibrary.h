@@ -124,12 +124,11 @@ private:
     void Enumerate(const std::vector<std::string>& paths);
     // Asks the receivers of the free slots among `candidates` for their description and
     // settings, each slot held for this process while it is asked and given back right after,
-    // without the table, under the probe's mark (waited for at most `markWait`: only a load
-    // waits, a listing probes without it when another program probes). Returns with the table
-    // given back; false when its lock stayed taken on the way (the rest is given back at the
-    // next lock).
+    // without the table; a load's probe under the probe's mark (waited for at most `markWait`),
+    // a listing's (nullopt) without it. Returns with the table given back; false when its lock
+    // stayed taken on the way (the rest is given back at the next lock).
     bool Probe(ReceiverTable::Grant& grant, const std::vector<std::int32_t>& candidates,
-               std::chrono::milliseconds markWait);
+               std::optional<std::chrono::milliseconds> markWait);
     // Opens the first of `candidates` that opens (the table held); when none did and
     // `maybeProbed` says another program's probe may hold or not have read the receiver, waits
     // for that probe at most ProbeWaitBound() and looks once more.
