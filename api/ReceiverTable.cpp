@@ -57,6 +57,8 @@ ReceiverTable::Attached ReceiverTable::Attach(Grant& grant, std::string& why) {
     if (!alone) {
         why = "its presence file stayed held";
         mapping_.reset();
+        // Nobody is registered on a table made here: the next load makes it again.
+        if (created) plat::sys::SharedMemory::Remove(kMappingName);
         return Attached::kRefused;
     }
     joined_ = true;
