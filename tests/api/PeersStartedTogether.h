@@ -12,13 +12,12 @@
 
 namespace lxq::api::testing {
 
-// Two programs started at once, 20 times, each asking its peer `verb` with its own serial number
-// (SIMU0001 and SIMS0001): how many times both got a receiver, and not the same one. The last to
-// quit takes the table with it, so every trial starts with a load that finds the table new.
-inline int BothOpenTheirOwn(const std::string& verb) {
-    constexpr int kTrials = 20;
+// Two programs started at once, `trials` times, each asking its peer `verb` with its own serial
+// number (SIMU0001 and SIMS0001): how many times both got a receiver, and not the same one. The
+// last to quit takes the table with it, so every trial starts with a load that finds the table new.
+inline int BothOpenTheirOwn(const std::string& verb, int trials = 20) {
     int bothOpened = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
+    for (int trial = 0; trial < trials; ++trial) {
         auto start = [&verb](const char* serial) {
             return std::async(std::launch::async, [&verb, serial] {
                 auto peer = std::make_unique<Peer>();
