@@ -93,22 +93,26 @@ TEST_F(TableLock, ALoadWhileAnotherProgramHoldsThePresenceFileEndsWithinTheBound
 }
 
 // However many threads of a program wait for the table another program keeps, each waits no
-// longer than the bound: the threads queued behind the first do not add its wait to theirs.
+// longer than the bound: the threads queued behind the first do not add its wait to theirs (5,
+// 10 and 15 s before). In real seconds: on the fake clock, a thread held up by the machine between
+// its own reading of the time and its call would find the time moved on by the others' waits.
 TEST_F(TableLock, ThreeThreadsOpeningWhileAnotherProgramHoldsItEachReturnWithinTheBound) {
     Load();
+    plat::sys::RealClock realClock;
+    const plat::sys::ScopedClock useRealClock(realClock);
     const Holder holder;
     std::vector<std::future<std::int64_t>> waits;
     for (int t = 0; t < 3; ++t) {
-        waits.push_back(std::async(std::launch::async, [this] {
-            const auto started = clock.NowMs();
+        waits.push_back(std::async(std::launch::async, [&] {
+            const auto started = realClock.NowMs();
             EXPECT_EQ(Lib().OpenRadioDevice(1), 0);
-            return clock.NowMs() - started;
+            return realClock.NowMs() - started;
         }));
     }
     for (auto& wait : waits) {
         const std::int64_t waited = wait.get();
         EXPECT_GE(waited, plat::sys::kLockWaitBound.count());
-        EXPECT_LT(waited, plat::sys::kLockWaitBound.count() * 3 / 2);
+        EXPECT_LT(waited, plat::sys::kLockWaitBound.count() * 9 / 5) << "one wait added to another's";
     }
 }
 

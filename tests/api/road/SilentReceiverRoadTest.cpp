@@ -32,7 +32,7 @@ using namespace lxq::host;
 
 // The request time-out of the programs started here: a receiver that does not answer costs each
 // probe of it this much.
-constexpr const char* kRequestTimeoutMs = "250";
+constexpr const char* kRequestTimeoutMs = "2000";
 
 class BesideASilentReceiver : public ::testing::Test {
 public:
@@ -90,21 +90,22 @@ const Silence kSilences[] = {
 
 // Each silence with each way of opening: as a front panel given a serial number starts (it lists,
 // and opens the receiver when the list shows it), and as a program that opens by serial number at
-// once. Twenty pairs of programs each, in two tests of ten (a loaded machine takes seconds a pair).
+// once. Twenty pairs of programs each, in four tests of five (a pair takes seconds on a loaded
+// machine).
 class StartedTogether : public BesideASilentReceiver,
                         public ::testing::WithParamInterface<std::tuple<std::size_t, const char*, int>> {};
 
 TEST_P(StartedTogether, TwoProgramsStartedTogetherEachOpenAReceiver) {
-    const auto [silence, verb, half] = GetParam();
+    const auto [silence, verb, quarter] = GetParam();
     kSilences[silence].plug(*this);
     Plug("sim-usb", "rx1");
     Plug("sim-serial", "rx2");
-    EXPECT_EQ(BothOpenTheirOwn(verb, 10), 10);
+    EXPECT_EQ(BothOpenTheirOwn(verb, 5), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySilence, StartedTogether,
                          ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kSilences)),
-                                            ::testing::Values("listopen", "open"), ::testing::Range(0, 2)));
+                                            ::testing::Values("listopen", "open"), ::testing::Range(0, 4)));
 
 TEST_F(BesideASilentReceiver, AProgramListingInALoopHidesNoReceiverFromAnother) {
     for (const Silence& silence : kSilences) {

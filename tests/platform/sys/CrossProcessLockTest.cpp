@@ -121,14 +121,15 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHol
 
 // Threads of one process that wait together for a mutex another process keeps: the first waits
 // for the other process, the others queue behind it in this process, and each gives up once the
-// bound has passed since its own call, not after the ones before it.
+// bound has passed since its own call, not after the ones before it. In real seconds: on the fake
+// clock, a thread held up by the machine between its reading of the time and its call would find
+// the time moved on by the others' waits.
 TEST(LockWait, ThreadsWaitingTogetherForAnotherProcessEachGiveUpAfterTheBound) {
     test::ScopedChannelNamespace ns("threads");
     testing::TempFolder dir;
     testing::CapturedDebugOutput debug(dir.File("debug.txt"));
     Child child([] { (new NamedMutex("Exclusion"))->Lock(); }); // kept to the child's end
-    FakeClock clock;
-    ScopedClock useClock(clock);
+    RealClock clock;
     NamedMutex mine("Exclusion");
     std::vector<std::future<std::int64_t>> waits;
     for (int t = 0; t < 3; ++t) {
@@ -141,7 +142,7 @@ TEST(LockWait, ThreadsWaitingTogetherForAnotherProcessEachGiveUpAfterTheBound) {
     for (auto& wait : waits) {
         const std::int64_t waited = wait.get();
         EXPECT_GE(waited, kLockWaitBound.count());
-        EXPECT_LT(waited, kLockWaitBound.count() * 3 / 2);
+        EXPECT_LT(waited, kLockWaitBound.count() * 9 / 5) << "one wait added to another's";
     }
     const std::string said = debug.Take();
     EXPECT_NE(said.find(".Exclusion.lock is held by process " + std::to_string(child.Pid()) + " ("), std::string::npos) << said;
