@@ -62,7 +62,8 @@ void NamedMutex::AfterForkInChild() {
     // The child has one thread: whatever the parent's other threads held of the process's mutex
     // is nobody's here, and the lock of the file the child inherited is the parent's (a lock
     // belongs to the open file, which parent and child share): the child locks a file of its own.
-    std::destroy_at(&local_);
+    // Made anew over the old one, which may stay locked by a thread the child does not have
+    // (nothing of it is released: a mutex holds no resource beyond its bytes).
     std::construct_at(&local_);
     depth_ = 0;
     file_.Reopen();
