@@ -8,6 +8,7 @@
 #include "platform/sys/LockFile.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -55,7 +56,39 @@ private:
     void SayHeld(std::chrono::milliseconds waited);
     void RemoveNameWhenFree();
 
-    std::recursive_timed_mutex local_; // orders the threads of this process
+    // Orders the threads of this process: recursive for its holder, and waited for within a
+    // bound. Made of a mutex and a condition, whose waits every thread checker follows.
+    class LocalOrder {
+    public:
+        void lock() { try_lock_for(std::chrono::milliseconds::max()); }
+        bool try_lock() { return try_lock_for(std::chrono::milliseconds(0)); }
+        bool try_lock_for(std::chrono::milliseconds bound) {
+            std::unique_lock guard(mutex_);
+            const std::thread::id self = std::this_thread::get_id();
+            if (owner_ != self) {
+                auto free = [this] { return count_ == 0; };
+                if (bound == std::chrono::milliseconds::max()) freed_.wait(guard, free);
+                else if (!freed_.wait_for(guard, bound, free)) return false;
+                owner_ = self;
+            }
+            ++count_;
+            return true;
+        }
+        void unlock() {
+            std::lock_guard guard(mutex_);
+            if (--count_ == 0) {
+                owner_ = std::thread::id();
+                freed_.notify_one();
+            }
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable freed_;
+        std::thread::id owner_; // under mutex_
+        int count_ = 0;         // under mutex_
+    };
+    LocalOrder local_;
     int depth_ = 0;              // recursion depth of the holding thread (guarded by local_)
     LockFile file_;              // orders the processes
 };
