@@ -16,9 +16,9 @@
 //                           least): the number of answers whose bits in mask were neither; -998 when
 //                           the library has either export not, -997 when the receiver refuses the
 //                           setting (nothing to judge)
-//   listloop             -> starts listing the receivers in a loop on a thread of its own, as a
-//                           program that polls for receivers does (1); stoplist ends it and
-//                           answers the number of listings made
+//   listloop             -> starts listing the receivers in a loop on a thread of its own, one
+//                           listing every 10 ms, as a program that polls for receivers does (1);
+//                           stoplist ends it and answers the number of listings made
 //   fork <i> <exit|kill> -> forks a child (no exec) that tries receiver i (SetFrequency,
 //                           IsDeviceConnected, CloseRadioDevice), opens a receiver of its own
 //                           (OpenRadioDevice 0) and tunes it, then exits (normally, or killed by
@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
@@ -219,6 +220,7 @@ int main() {
                 while (listing.load()) {
                     Q7GetRadioList3(nullptr, 0, &size);
                     ++listings;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
             result = 1;

@@ -30,14 +30,9 @@ namespace {
 
 using namespace lxq::host;
 
-// The request time-out of the programs started here: a receiver that does not answer costs each
-// probe of it this much.
-constexpr const char* kRequestTimeoutMs = "2000";
-
 class BesideASilentReceiver : public ::testing::Test {
 public:
     BesideASilentReceiver() {
-        setenv("LXQ745_REQUEST_TIMEOUT_MS", kRequestTimeoutMs, 1);
         RegisterBuiltInKinds(kinds);
         EXPECT_TRUE(server.Start());
     }
@@ -46,7 +41,6 @@ public:
         server.Stop();
         bus.RemoveAll();
         if (line >= 0) close(line);
-        unsetenv("LXQ745_REQUEST_TIMEOUT_MS");
     }
     void Plug(const std::string& kind, const std::string& busId) {
         std::string message;
