@@ -3,6 +3,7 @@
 //   open <serial or ->   -> Q7Open          opendev <i>  -> OpenRadioDevice
 //   close <i>            -> CloseRadioDevice setfreq <i> <hz> -> SetFrequency
 //   freq <i>             -> GetFrequency    list         -> Q7GetRadioList3 count
+//   connected <i>        -> IsDeviceConnected
 //   listopen <serial>    -> Q7Open of the serial when Q7GetRadioList2 lists it, else 0 (as a
 //                           front panel chooses its receiver)
 //   churn <i> <n>        -> tunes receiver i at least n times between 7 and 14 MHz, alternating
@@ -178,6 +179,10 @@ int main() {
             int i = 0;
             in >> i;
             result = static_cast<long long>(GetFrequency(i));
+        } else if (cmd == "connected") {
+            int i = 0;
+            in >> i;
+            result = IsDeviceConnected(i);
         } else if (cmd == "list") {
             uint32_t size = 0;
             result = Q7GetRadioList3(nullptr, 0, &size);

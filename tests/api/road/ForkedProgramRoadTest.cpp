@@ -82,8 +82,9 @@ TEST_F(ForkedProgram, ADaemonizedChildHoldsNoReceiverAndOpensItsOwn) {
     const long long daemon = program.Ask("daemonize");
     ASSERT_GT(daemon, 0);
     EXPECT_NE(daemon, program.Pid());
-    EXPECT_EQ(program.Ask("setfreq " + std::to_string(before) + " 8000000"), 0) << "the parent's receiver in the daemon";
     program.WaitForEnd(); // the parent's end, which closes its receiver
+    EXPECT_EQ(program.Ask("connected " + std::to_string(before)), 0) << "the daemon takes its parent's receiver for its own";
+    EXPECT_EQ(program.Ask("setfreq " + std::to_string(before) + " 8000000"), 0) << "the parent's receiver in the daemon";
     const long long own = program.Ask("open SIMU0001");
     ASSERT_GT(own, 0) << "the receiver its parent's end let go";
     EXPECT_EQ(program.Ask("set SetPower " + std::to_string(own) + " 1"), 1);
