@@ -25,6 +25,7 @@ public:
     void Cancel() override { handle_.CancelIo(); }
     std::uint32_t StalledRequest() override { return handle_.StalledRequest(); }
     bool LateAnswer(std::uint32_t id, std::uint32_t* status) override { return handle_.LateAnswer(id, status); }
+    void LeaveToParent() override { handle_.LeaveToParent(); }
 
 private:
     plat::sys::DeviceHandle handle_;
@@ -51,6 +52,11 @@ public:
     }
     void Watch(Watcher watcher) override { notifications_.Start(std::move(watcher)); }
     void StopWatching() override { notifications_.Stop(); }
+    std::unique_ptr<DeviceProvider> AfterForkInChild() override {
+        // The subscription's thread is the parent's; its connection too.
+        notifications_.LeaveToParent();
+        return std::make_unique<ChannelDeviceProvider>();
+    }
 
 private:
     plat::sys::DeviceNotifications notifications_;

@@ -3,12 +3,14 @@
 // the ring the driver host shares with this process, and the callback thread that runs each time
 // the host signals new audio. Per receiver, in this process only.
 
+#include "api/ForkedChild.h"
 #include "api/Lxq745Api.h"
 #include "api/RadioLibrary.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace lxq::api {
 
@@ -30,6 +32,10 @@ public:
 private:
     RadioLibrary& library_;
     std::array<std::shared_ptr<Resources>, kRadioCount> resources_;
+    // A forked child streams nothing of its parent's: the callback threads are the parent's.
+    ForkHandler fork_{[this] {
+        for (auto& res : resources_) KeepInChild(std::exchange(res, nullptr));
+    }};
 };
 
 } // namespace lxq::api

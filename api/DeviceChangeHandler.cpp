@@ -47,7 +47,7 @@ void DeviceChangeHandler::OnRemoved(const std::string& path) {
         auto tableLock = lib_.LockTable();
         // Held elsewhere past the bound (named in the debug output): the notice is let go; the
         // receiver's requests fail meanwhile and its next arrival or listing finds it again.
-        if (!tableLock.owns_lock()) return;
+        if (!tableLock.Held()) return;
         i = FindSlot(path);
         if (i == 0) return;
         SharedRadioTable& table = lib_.Table();
@@ -75,7 +75,7 @@ void DeviceChangeHandler::OnRemoved(const std::string& path) {
         // Closed meanwhile: a free slot whose device is gone.
         deviceLock.unlock();
         auto tableLock = lib_.LockTable();
-        if (!tableLock.owns_lock()) return;
+        if (!tableLock.Held()) return;
         deviceLock.lock();
         if (lib_.Table().openCount[i - 1] == 0 && !slot.simulated && FindSlot(path) == i)
             lib_.MakeFreeSimulated(i);
@@ -96,7 +96,7 @@ void DeviceChangeHandler::OnArrived(const std::string& path) {
     std::int32_t fresh = 0;
     {
         auto tableLock = lib_.LockTable();
-        if (!tableLock.owns_lock()) return;
+        if (!tableLock.Held()) return;
         SharedRadioTable& table = lib_.Table();
         if (const std::int32_t i = FindSlot(path); i != 0) {
             LocalRadio& local = lib_.Local(i);
@@ -130,7 +130,7 @@ void DeviceChangeHandler::OnArrived(const std::string& path) {
     {
         auto tableLock = lib_.LockTable();
         LocalRadio& local = lib_.Local(returning);
-        if (tableLock.owns_lock()) {
+        if (tableLock.Held()) {
             local.opening = false;
             removedMeanwhile = std::exchange(local.removedWhileOpening, false);
         } else {

@@ -40,6 +40,9 @@ public:
         if (status != nullptr) *status = 0;
         return true;
     }
+    // In the child of a fork(): lets go of this process's copy of the link without a word to
+    // the device, which stays the parent's (the link is never used nor destroyed afterwards).
+    virtual void LeaveToParent() {}
 };
 
 class DeviceProvider {
@@ -55,6 +58,10 @@ public:
     virtual void Watch(Watcher watcher) = 0;
     // Stops reporting; no watcher call runs after it returns.
     virtual void StopWatching() = 0;
+    // In the child of a fork(): a provider for the child that shares nothing with the parent's
+    // (this one is then left to the parent: never used nor destroyed), or null when this one
+    // serves the child as it is.
+    virtual std::unique_ptr<DeviceProvider> AfterForkInChild() { return nullptr; }
 };
 
 // The provider over the driver channel of the current LXQ745_NS.

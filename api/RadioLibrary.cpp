@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace lxq::api {
@@ -38,12 +39,12 @@ std::string DefaultConfigPath() {
 } // namespace
 
 RadioLibrary::RadioLibrary(Options options)
-    : processId_(plat::sys::CurrentProcessId()),
-      configPath_(options.configPath.empty() ? DefaultConfigPath() : options.configPath),
+    : configPath_(options.configPath.empty() ? DefaultConfigPath() : options.configPath),
       devices_(options.devices ? std::move(options.devices) : MakeChannelDeviceProvider()),
-      exclusion_(kExclusionMutexName), probe_(kProbeMutexName), presence_(kMappingName) {
+      table_([this] { Settle(); }) {
+    for (auto& local : local_) local = std::make_unique<LocalRadio>();
     const bool onlyLibraryHere = g_librariesAlive.fetch_add(1) == 0;
-    if (!exclusion_.Valid()) {
+    if (!table_.LockUsable()) {
         // A lock that is not the user's own is never used: the library does not load (the lock
         // told the reason already).
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock cannot be used; no receiver is available");
@@ -52,59 +53,50 @@ RadioLibrary::RadioLibrary(Options options)
     // Asked before the table is locked: a host that does not answer must not hold up every
     // other process that loads the library.
     const std::vector<std::string> present = devices_->List();
-    auto lock = LockTable();
-    if (!lock.owns_lock()) {
+    auto grant = table_.Take();
+    if (!grant.Held()) {
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; no receiver is available");
         return;
     }
-    bool created = false;
     std::string refusal;
-    mapping_ = plat::sys::SharedMemory::OpenOrCreate(kMappingName, sizeof(SharedRadioTable),
-                                                     created, &refusal);
-    if (!mapping_) {
+    const ReceiverTable::Attached attached = table_.Attach(grant, refusal);
+    if (attached == ReceiverTable::Attached::kRefused) {
         // Refuse to load: every export answers "no receiver".
         plat::sys::OutputDebugText("LXQ745API: the receiver table is not used: " + refusal +
                                    "; no receiver is available");
         return;
     }
-    // A table whose processes all died is rebuilt as if new.
-    const bool alone = presence_.Join();
-    table_ = reinterpret_cast<SharedRadioTable*>(mapping_->Data());
-    if (created || alone) {
-        std::memset(table_, 0, sizeof(SharedRadioTable));
-        initialisedTable_ = true;
+    initialisedTable_ = attached == ReceiverTable::Attached::kBuilt;
+    if (initialisedTable_) {
         Enumerate(present);
+        // Every receiver is asked for its description now, the table given back meanwhile.
+        // Waited for, not only tried once: others hold the probe's mark for moments (a look
+        // whether a probe runs, a new program tidying the lock's name), and a probe left unmarked
+        // by one of them sends a program started together with this one away without its
+        // receiver.
+        std::vector<std::int32_t> all;
+        for (std::int32_t i = 1; i <= kRadioCount; ++i)
+            if (!Slot(i).simulated) all.push_back(i);
+        Probe(grant, all, plat::sys::kLockWaitBound);
     } else {
         // Slots marked for this process before its load are what an earlier load of the library
         // in it could not give back (its unload found the table's lock taken): the table knows
         // their owner by process id, and no other library of this process holds them now.
         ReclaimAbandonedSlots(onlyLibraryHere);
     }
-    table_->processCount = table_->processCount + 1;
-    if (initialisedTable_) {
-        // Taken before the table is let go: whoever finds the probed slots held can tell a probe,
-        // which ends soon, from a receiver another program has opened. Waited for, not only
-        // tried once: others hold the mark for moments (a look whether a probe runs, a new
-        // program tidying the lock's name), and a probe left unmarked by one of them sends a
-        // program started together with this one away without its receiver. Nobody else waits
-        // for the mark holding the table, so this wait cannot close a circle; it is bounded all
-        // the same, and made of tries, since Probe takes the table back holding the mark (the
-        // two locks are taken in both orders here, never blocking on the second).
-        const bool marked = probe_.TryLockWithin(plat::sys::kLockWaitBound);
-        Probe(lock);
-        if (marked) probe_.Unlock();
-    }
+    fork_ = std::make_unique<ForkHandler>([this] { AfterForkInChild(); });
 }
 
 RadioLibrary::~RadioLibrary() {
     struct Gone {
         ~Gone() { g_librariesAlive.fetch_sub(1); }
     } gone;
+    fork_.reset();
     // Stop hearing of devices before taking the mutex: a notice being handled takes it too.
     devices_->StopWatching();
-    if (!table_) return;
-    auto lock = LockTable();
-    if (!lock.owns_lock()) {
+    if (!Loaded()) return;
+    auto grant = table_.Take();
+    if (!grant.Held()) {
         // The process still lets go of everything it holds itself; the table keeps its slots
         // marked until it ends, when the next holder of the lock reclaims them, or until it loads
         // the library again. Not sooner: the table knows a slot's owner by its process id only,
@@ -120,31 +112,41 @@ RadioLibrary::~RadioLibrary() {
         }
         plat::sys::OutputDebugText("LXQ745API: the receiver table's lock stayed taken; this program's receivers are closed "
                                    "and the table frees them when the program ends or loads the library again");
-        table_ = nullptr;
-        mapping_.reset();
+        table_.Forget();
         return;
     }
-    table_->processCount = table_->processCount - 1;
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        if (table_->openCount[i - 1] <= 0 || table_->ownerProcess[i - 1] != processId_) continue;
+        if (!table_.Mine(i)) continue;
         // Give every receiver of this process back, simulated ones too, so that no slot stays
         // held by a process that is gone and no scan thread outlives the library.
-        table_->openCount[i - 1] = 1;
+        table_.SetOpenCount(i, 1);
         CloseRadioDevice(i);
-        if (table_->openCount[i - 1] > 0) {
+        if (!table_.Free(i)) {
             Local(i).StopScan();
             CloseLink(i);
-            table_->openCount[i - 1] = 0;
+            table_.SetOpenCount(i, 0);
             NoteHeld(i);
         }
     }
-    if (presence_.Leave()) {
-        // The last process: nothing of the table's names outlives it.
-        plat::sys::SharedMemory::Remove(kMappingName);
-        exclusion_.RemoveName();
+    table_.Detach(grant);
+}
+
+void RadioLibrary::AfterForkInChild() {
+    // The parent's receivers, connections and threads stay the parent's: the child starts with
+    // none of them (its calls on the parent's indexes find no receiver) and never touches what
+    // it inherited of them, at its exit neither. Its own opens, made from now on, are noted
+    // with its own process id, and its end frees them as any program's.
+    table_.AfterForkInChild();
+    for (auto& local : local_) {
+        if (local->link) local->link->LeaveToParent();
+        KeepInChild(std::shared_ptr<LocalRadio>(std::move(local)));
+        local = std::make_unique<LocalRadio>();
     }
-    table_ = nullptr;
-    mapping_.reset();
+    if (std::unique_ptr<DeviceProvider> own = devices_->AfterForkInChild()) {
+        KeepInChild(std::shared_ptr<DeviceProvider>(std::move(devices_)));
+        devices_ = std::move(own);
+    }
+    mismatchWarning_.store(false);
 }
 
 void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
@@ -165,84 +167,81 @@ void RadioLibrary::Enumerate(const std::vector<std::string>& paths) {
     }
 }
 
-bool RadioLibrary::Probe(std::unique_lock<plat::sys::NamedMutex>& lock) {
-    // The probe fills the EEPROM copy and the cached settings of every real receiver. Its slots
+bool RadioLibrary::Probe(ReceiverTable::Grant& grant, const std::vector<std::int32_t>& candidates,
+                         std::optional<std::chrono::milliseconds> markWait) {
+    // The probe fills the EEPROM copy and the cached settings of each receiver asked. Its slots
     // are held meanwhile, so that no other process opens them, but the table is not: a receiver
-    // that does not answer must not hold up the other processes.
+    // that does not answer must not hold up the other processes. Each slot is given back as soon
+    // as its receiver has answered (or not), so a receiver that does not answer holds up its own
+    // slot only. A load's probe is marked: it holds receivers that answer, and whoever finds one
+    // of them held can tell that it is free again soon (a probe), not open in another program,
+    // and wait. A listing's is not: it holds only receivers that never answered, which nobody
+    // lists, and a program that lists in a loop would otherwise keep the others waiting.
     std::vector<std::int32_t> probed;
-    for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        if (Slot(i).simulated || table_->openCount[i - 1] != 0) continue;
+    for (const std::int32_t i : candidates) {
+        if (!table_.Free(i)) continue;
         Claim(i);
         probed.push_back(i);
     }
-    lock.unlock();
+    // Taken holding the table, so only ever tried: the mark's holders take the table after it.
+    const bool marked = !probed.empty() && markWait && table_.MarkProbe(*markWait);
+    grant.Release();
+    bool relocked = true;
     for (const std::int32_t i : probed) {
-        if (ConnectDevice(i, true)) CloseLink(i);
-        Local(i).scanStep.reset();
+        if (relocked) {
+            if (ConnectDevice(i, true)) CloseLink(i);
+            Local(i).scanStep.reset();
+            relocked = grant.Retake();
+        }
+        if (relocked) {
+            Unclaim(i);
+            grant.Release();
+        } else {
+            // Given back at the next lock, unasked when the table stayed taken before its turn.
+            table_.ClaimEndsLater(i);
+        }
     }
-    const bool relocked = RelockTable(lock);
-    if (relocked) {
-        for (const std::int32_t i : probed) Unclaim(i);
-        lock.unlock();
-    } else {
-        for (const std::int32_t i : probed) deferredClaims_[i - 1].store(true);
-    }
+    if (marked) table_.UnmarkProbe();
     ShowPendingWarning();
     return relocked;
 }
 
 void RadioLibrary::Claim(std::int32_t index) {
-    table_->openCount[index - 1] = 1;
-    table_->ownerProcess[index - 1] = processId_;
+    table_.Claim(index);
     Local(index).opening = true;
     Local(index).removedWhileOpening = false;
 }
 
 void RadioLibrary::Unclaim(std::int32_t index) {
-    table_->openCount[index - 1] = 0;
-    table_->ownerProcess[index - 1] = 0;
+    table_.Unclaim(index);
     Local(index).opening = false;
     NoteHeld(index);
 }
 
-std::unique_lock<plat::sys::NamedMutex> RadioLibrary::LockTable() {
-    std::unique_lock lock(exclusion_, std::defer_lock);
-    RelockTable(lock);
-    return lock;
-}
-
-bool RadioLibrary::RelockTable(std::unique_lock<plat::sys::NamedMutex>& lock) {
-    // The holder is named by the mutex when it stays taken.
-    if (!lock.try_lock_for(plat::sys::kLockWaitBound)) return false;
-    if (table_) {
-        ReclaimAbandonedSlots();
-        SettleDeferred();
-    }
-    return true;
-}
-
-void RadioLibrary::SettleDeferred() {
+void RadioLibrary::Settle() {
+    ReclaimAbandonedSlots();
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        if (deferredClaims_[i - 1].exchange(false)) AbandonClaim(i);
-        if (deferredReconnections_[i - 1].exchange(false)) {
+        const ReceiverTable::Noted noted = table_.TakeNotes(i);
+        if (noted.claimEnds) AbandonClaim(i);
+        if (noted.reconnectionEnds) {
             Local(i).opening = false;
             Local(i).removedWhileOpening = false;
         }
-        for (std::int32_t n = deferredCloses_[i - 1].exchange(0); n > 0; --n) ReleaseSlot(i);
+        for (std::int32_t n = noted.closes; n > 0; --n) ReleaseSlot(i);
     }
 }
 
 void RadioLibrary::CloseWithoutTable(std::int32_t index) {
     LocalRadio& local = Local(index);
     // Closes not yet noted count as done: only the last one lets go of the device.
-    const std::int32_t open = table_->openCount[index - 1] - deferredCloses_[index - 1].load();
+    const std::int32_t open = table_.OpenCount(index) - table_.ClosesNoted(index);
     if (open <= 1) {
         StopCodec(index, true);
         local.StopScan();
         CloseLink(index);
         local.held.store(false, std::memory_order_release);
     }
-    deferredCloses_[index - 1].fetch_add(1);
+    table_.CloseLater(index);
     plat::sys::OutputDebugText("LXQ745API: receiver " + std::to_string(index) +
                                " is closed in this program; the receiver table's lock stayed taken, so the table notes it later");
 }
@@ -258,12 +257,9 @@ void RadioLibrary::AbandonClaim(std::int32_t index) {
 
 void RadioLibrary::ReclaimAbandonedSlots(bool ownToo) {
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        const std::uint32_t owner = table_->ownerProcess[i - 1];
-        if (table_->openCount[i - 1] == 0) continue;
-        if (owner == processId_ ? !ownToo : plat::sys::ProcessRunning(owner)) continue;
+        if (!table_.OwnerEnded(i, ownToo)) continue;
         RadioSlot& slot = Slot(i);
-        table_->openCount[i - 1] = 0;
-        table_->ownerProcess[i - 1] = 0;
+        table_.Unclaim(i);
         slot.deviceHandle = kNoDeviceHandle;
         slot.scanThread = 0;
         slot.scanRunning = 0;
@@ -287,14 +283,12 @@ void RadioLibrary::MakeFreeSimulated(std::int32_t index) {
 }
 
 RadioSlot* RadioLibrary::Lookup(std::int32_t index) {
-    if (!table_ || !ValidIndex(index)) return nullptr;
+    if (!Loaded() || !ValidIndex(index)) return nullptr;
     return Local(index).held.load(std::memory_order_acquire) ? &Slot(index) : nullptr;
 }
 
 void RadioLibrary::NoteHeld(std::int32_t index) {
-    const bool held =
-        table_->openCount[index - 1] != 0 && table_->ownerProcess[index - 1] == processId_;
-    Local(index).held.store(held, std::memory_order_release);
+    Local(index).held.store(table_.Mine(index), std::memory_order_release);
 }
 
 NtStatus RadioLibrary::Send(std::int32_t index, std::uint32_t code, const void* in,
@@ -372,43 +366,43 @@ bool RadioLibrary::Unread(std::int32_t index) {
     return !slot.simulated && std::memcmp(&slot.eeprom, &demo, sizeof demo) == 0;
 }
 
-int RadioLibrary::UnreadReceivers() {
-    int unread = 0;
+bool RadioLibrary::ProbedElsewhere() {
     for (std::int32_t i = 1; i <= kRadioCount; ++i)
-        unread += table_->openCount[i - 1] == 0 && Unread(i) ? 1 : 0;
-    return unread;
+        if (table_.HeldElsewhere(i) && Unread(i)) return true;
+    return false;
 }
 
 std::int64_t RadioLibrary::ListRadios(void* buffer, std::size_t bufferSize,
                                       std::size_t recordSize) {
-    if (!table_) return 0;
+    if (!Loaded()) return 0;
+    auto grant = table_.Take();
+    if (!grant.Held()) return 0; // its holder is named in the debug output
     // A program started together with another may find the receivers held by that one's load,
-    // which probes them: it waits for the probe, as an open does, instead of listing none. A
-    // probe of receivers that answer ends in moments; one that outlasts a request time-out waits
-    // on a receiver that does not answer, which is not offered anyway, so the list goes on.
-    {
-        auto lock = LockTable();
-        if (!lock.owns_lock()) return 0;  // its holder is named in the debug output
-        const bool held = HeldElsewhere(0);
-        lock.unlock();
-        if (held) WaitForProbe(plat::sys::RequestTimeout());
+    // which probes them: it waits for the probe (bounded), as an open does, instead of listing
+    // none. Only a slot held elsewhere whose receiver was never read is waited for: a receiver
+    // open in another program is not listed anyway.
+    if (ProbedElsewhere()) {
+        grant.Release();
+        table_.WaitForProbe(ProbeWaitBound());
+        if (!grant.Retake()) return 0;
     }
-    auto lock = LockTable();
-    if (!lock.owns_lock()) return 0;
-    // A receiver that never answered (asleep with the computer when the table was built, most
-    // often) is asked again; one that still does not answer is not listed: its slot holds no
-    // description of it, only the demonstration receiver's.
-    if (UnreadReceivers() != 0) {
-        if (!Probe(lock)) return 0; // it gives the table back; the lock stayed taken when it came back
-        if (!RelockTable(lock)) return 0;
+    // A receiver that never answered (asleep with the computer when the table was built, or held
+    // outside the library) is asked again, and only such a receiver: one that answered stays
+    // free for the other programs meanwhile. One that still does not answer is not listed: its
+    // slot holds no description of it, only the demonstration receiver's.
+    std::vector<std::int32_t> unread;
+    for (std::int32_t i = 1; i <= kRadioCount; ++i)
+        if (table_.Free(i) && Unread(i)) unread.push_back(i);
+    if (!unread.empty()) {
+        // It gives the table back; the lock stayed taken when it came back.
+        if (!Probe(grant, unread, std::nullopt) || !grant.Retake()) return 0;
     }
     const std::size_t fit = buffer ? bufferSize / recordSize : 0;
     std::int64_t count = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
         const RadioSlot& slot = Slot(i);
-        const bool mine = table_->ownerProcess[i - 1] == processId_;
-        if (slot.simulated || (table_->openCount[i - 1] != 0 && !mine)) continue;
+        if (slot.simulated || table_.HeldElsewhere(i)) continue;
         if (Unread(i)) {
             plat::sys::OutputDebugText(std::string("LXQ745API: the receiver ") + slot.devicePath +
                                        " does not answer (asleep, or held outside the library); not listed");
@@ -449,36 +443,26 @@ void RadioLibrary::ShowPendingWarning() {
 }
 
 std::int32_t RadioLibrary::Open(const char* serial) {
-    if (!table_) return 0;
+    if (!Loaded()) return 0;
     if (serial && std::memchr(serial, '\0', 9) == serial + 8) {
         // A program started together with another may find the table while that one's load
         // probes the receivers: their serial numbers are not in it yet, and the probe holds
         // them. It waits for the probe, then looks again, instead of finding no receiver.
-        std::int32_t opened = 0;
-        for (bool waited = false;; waited = true) {
-            auto lock = LockTable();
-            if (!lock.owns_lock()) break;
-            for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-                if (std::memcmp(Slot(i).eeprom.serial, serial, 8) == 0) {
-                    opened = OpenDeviceSlot(i, lock) ? i : 0;
-                    break;
-                }
-            }
-            if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
-            lock.unlock();
-            if (opened != 0 || waited || !WaitForProbe(ProbeWaitBound())) break;
-        }
-        ShowPendingWarning();
-        return opened;
+        return OpenWaitingForProbe(
+            [&] {
+                for (std::int32_t i = 1; i <= kRadioCount; ++i)
+                    if (std::memcmp(Slot(i).eeprom.serial, serial, 8) == 0) return std::vector<std::int32_t>{i};
+                return std::vector<std::int32_t>{};
+            },
+            [] { return true; });
     }
-    auto lock = LockTable();
-    if (!lock.owns_lock()) return 0;
+    auto grant = table_.Take();
+    if (!grant.Held()) return 0;
     for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        if (!Slot(i).simulated || table_->openCount[i - 1] != 0) continue;
+        if (!Slot(i).simulated || !table_.Free(i)) continue;
         Local(i).scanStep =
             std::make_unique<plat::sys::Event>(plat::sys::Event::Reset::Manual, true);
-        table_->openCount[i - 1] = table_->openCount[i - 1] + 1;
-        table_->ownerProcess[i - 1] = processId_;
+        table_.Claim(i);
         NoteHeld(i);
         return i;
     }
@@ -486,38 +470,48 @@ std::int32_t RadioLibrary::Open(const char* serial) {
 }
 
 std::int32_t RadioLibrary::OpenRadioDevice(std::int32_t index) {
-    if (!table_ || (index != 0 && !ValidIndex(index))) return 0;
+    if (!Loaded() || (index != 0 && !ValidIndex(index))) return 0;
+    if (index != 0)
+        return OpenWaitingForProbe([index] { return std::vector<std::int32_t>{index}; },
+                                   [this, index] { return table_.HeldElsewhere(index); });
+    // The first free real receiver that opens, those that answered before first (one that never
+    // did costs a request time-out); one held outside the table (its device refuses) does not
+    // stop the search.
+    return OpenWaitingForProbe(
+        [this] {
+            std::vector<std::int32_t> free;
+            for (const bool answered : {true, false})
+                for (std::int32_t i = 1; i <= kRadioCount; ++i)
+                    if (!Slot(i).simulated && table_.Free(i) && Unread(i) != answered) free.push_back(i);
+            return free;
+        },
+        [this] {
+            for (std::int32_t i = 1; i <= kRadioCount; ++i)
+                if (!Slot(i).simulated && table_.HeldElsewhere(i)) return true;
+            return false;
+        });
+}
+
+std::int32_t RadioLibrary::OpenWaitingForProbe(const std::function<std::vector<std::int32_t>()>& candidates,
+                                               const std::function<bool()>& maybeProbed) {
+    auto grant = table_.Take();
     std::int32_t opened = 0;
-    // A program started together with another may find the receivers held by that one's load,
-    // which probes them: it waits for the probe, then looks again, instead of being refused.
-    for (bool waited = false;; waited = true) {
-        auto lock = LockTable();
-        if (!lock.owns_lock()) break;
-        if (index == 0) {
-            // The first free real receiver that opens: one held outside the table (its device
-            // refuses) does not stop the search.
-            for (std::int32_t i = 1; i <= kRadioCount && opened == 0 && lock.owns_lock(); ++i) {
-                if (!Slot(i).simulated && table_->openCount[i - 1] == 0 && OpenDeviceSlot(i, lock))
-                    opened = i;
-            }
-        } else {
-            opened = OpenDeviceSlot(index, lock) ? index : 0;
+    for (bool waited = false; grant.Held(); waited = true) {
+        for (const std::int32_t i : candidates()) {
+            if (OpenDeviceSlot(i, grant)) opened = i;
+            if (opened != 0 || !grant.Held()) break;
         }
-        if (!lock.owns_lock()) break; // lost while the device was asked: the open fails
-        const bool retry = opened == 0 && !waited && HeldElsewhere(index);
-        lock.unlock();
-        if (!retry || !WaitForProbe(ProbeWaitBound())) break;
+        // Lost while the device was asked (the open fails), or done.
+        if (!grant.Held() || opened != 0 || waited) break;
+        // Refused, or not found, while another program's probe may hold the receiver (or not have
+        // read it yet): the probe is waited for (bounded), then the receiver looked for again,
+        // within what is left of the call's bound for the table.
+        const bool wait = maybeProbed();
+        grant.Release();
+        if (!wait || !table_.WaitForProbe(ProbeWaitBound()) || !grant.Retake()) break;
     }
     ShowPendingWarning();
     return opened;
-}
-
-bool RadioLibrary::HeldElsewhere(std::int32_t index) {
-    for (std::int32_t i = 1; i <= kRadioCount; ++i) {
-        if ((index != 0 && i != index) || Slot(i).simulated) continue;
-        if (table_->openCount[i - 1] != 0 && table_->ownerProcess[i - 1] != processId_) return true;
-    }
-    return false;
 }
 
 std::chrono::milliseconds RadioLibrary::ProbeWaitBound() {
@@ -529,38 +523,23 @@ std::chrono::milliseconds RadioLibrary::ProbeWaitBound() {
     return plat::sys::RequestTimeout() + plat::sys::kLockWaitBound;
 }
 
-bool RadioLibrary::WaitForProbe(std::chrono::milliseconds atMost) {
-    if (probe_.TryLock()) {
-        probe_.Unlock();
-        return false;
-    }
-    // The mark names its holder when the bound passes (on the active clock).
-    if (!probe_.LockWithin(atMost)) {
-        plat::sys::OutputDebugText("LXQ745API: another program's probe of the receivers did not end within " +
-                                   std::to_string(atMost.count()) + " ms; going on without waiting for it");
-        return false;
-    }
-    probe_.Unlock();
-    return true;
-}
-
-bool RadioLibrary::OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock) {
+bool RadioLibrary::OpenDeviceSlot(std::int32_t index, ReceiverTable::Grant& grant) {
     LocalRadio& local = Local(index);
-    if (table_->openCount[index - 1] != 0) {
-        if (table_->ownerProcess[index - 1] != processId_ || local.opening) return false;
-        table_->openCount[index - 1] = table_->openCount[index - 1] + 1;
+    if (!table_.Free(index)) {
+        if (!table_.Mine(index) || local.opening) return false;
+        table_.SetOpenCount(index, table_.OpenCount(index) + 1);
         return true;
     }
     // The slot is held for this process while its device is asked, without the table.
     Claim(index);
     const bool readBack = !Slot(index).disconnected;
-    lock.unlock();
+    grant.Release();
     const bool connected = ConnectDevice(index, readBack);
-    if (!RelockTable(lock)) {
+    if (!grant.Retake()) {
         // Opened, but not to be noted in the table now: the open fails and the slot is given
         // back at the next lock.
         if (connected) CloseLink(index);
-        deferredClaims_[index - 1].store(true);
+        table_.ClaimEndsLater(index);
         return false;
     }
     if (!connected || local.removedWhileOpening) {
@@ -650,20 +629,20 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
 }
 
 std::int32_t RadioLibrary::CloseRadioDevice(std::int32_t index) {
-    if (!table_) return 0;
-    auto lock = LockTable();
+    if (!Loaded()) return 0;
+    auto grant = table_.Take();
     RadioSlot* slot = Lookup(index);
     if (!slot) return 0;
-    if (!lock.owns_lock()) {
+    if (!grant.Held()) {
         CloseWithoutTable(index);
         return 0;
     }
-    if (table_->openCount[index - 1] == 1) {
+    if (table_.OpenCount(index) == 1) {
         // The last close stops the codec stream, which asks the device: not while the table is
         // held, so that a receiver that does not answer holds up no other process.
-        lock.unlock();
+        grant.Release();
         StopCodec(index, true);
-        const bool relocked = RelockTable(lock);
+        const bool relocked = grant.Retake();
         slot = Lookup(index);
         if (!slot) return 1; // closed meanwhile by another thread of this process
         if (!relocked) {
@@ -676,7 +655,7 @@ std::int32_t RadioLibrary::CloseRadioDevice(std::int32_t index) {
 }
 
 void RadioLibrary::ReleaseSlot(std::int32_t index) {
-    if (table_->openCount[index - 1] <= 0 || table_->ownerProcess[index - 1] != processId_) return;
+    if (!table_.Mine(index) || table_.OpenCount(index) < 0) return;
     RadioSlot* slot = &Slot(index);
     bool realOrGone;
     {
@@ -688,8 +667,8 @@ void RadioLibrary::ReleaseSlot(std::int32_t index) {
     if (realOrGone) {
         CloseDeviceSlot(index);
     } else {
-        const std::int32_t was = table_->openCount[index - 1];
-        table_->openCount[index - 1] = was - 1;
+        const std::int32_t was = table_.OpenCount(index);
+        table_.SetOpenCount(index, was - 1);
         NoteHeld(index);
         if (was == 1) {
             Local(index).StopScan();
@@ -701,9 +680,9 @@ void RadioLibrary::ReleaseSlot(std::int32_t index) {
 }
 
 void RadioLibrary::CloseDeviceSlot(std::int32_t index) {
-    const std::int32_t was = table_->openCount[index - 1];
+    const std::int32_t was = table_.OpenCount(index);
     if (was == 0) return;
-    table_->openCount[index - 1] = was - 1;
+    table_.SetOpenCount(index, was - 1);
     NoteHeld(index);
     if (was != 1) return;
     RadioSlot& slot = Slot(index);

@@ -1,31 +1,30 @@
 #pragma once
-// The library's per-process core: the shared receiver table with its exclusion mutex, the
-// process's local state per receiver, the device provider; load and unload, receiver lookup,
-// listing, description records, opening and closing.
+// The library's per-process core: the receiver table shared with the other programs
+// (ReceiverTable, which grants each call its access), the process's local state per receiver,
+// the device provider; load and unload, receiver lookup, probing, listing, description records,
+// opening and closing. The rules over the table are one function each: Probe (who asks which
+// receivers, holding what), ListRadios (what a listing asks again and waits for),
+// OpenWaitingForProbe (when an open waits for another program's probe), AfterForkInChild (what a
+// forked child holds).
 
 #include "api/DeviceProvider.h"
+#include "api/ForkedChild.h"
 #include "api/LocalRadio.h"
+#include "api/ReceiverTable.h"
 #include "api/SharedRadioTable.h"
-#include "platform/sys/NamedMutex.h"
-#include "platform/sys/SharedMemory.h"
-#include "platform/sys/SharedPresence.h"
 
 #include <array>
 #include <chrono>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lxq::api {
 
-inline constexpr const char* kMappingName = "LXQ745APIMemFile";
-inline constexpr const char* kExclusionMutexName = "LXQ745API_Exclusion";
-// Held by the process whose load probes the receivers, for as long as the probe holds their slots.
-inline constexpr const char* kProbeMutexName = "LXQ745API_Probe";
 inline constexpr const char* kClockCalibrationSection = "ClockCalibration";
 // Status of a request to a slot that has no open device.
 inline constexpr NtStatus kStatusNoDevice = 0xC0000008;
@@ -47,30 +46,25 @@ public:
     RadioLibrary(const RadioLibrary&) = delete;
     RadioLibrary& operator=(const RadioLibrary&) = delete;
 
-    bool Loaded() const { return table_ != nullptr; }
+    bool Loaded() const { return table_.Mapped(); }
     // True when this process found the table new (or left by dead processes) and built it.
     bool InitialisedTable() const { return initialisedTable_; }
-    std::uint32_t ProcessId() const { return processId_; }
+    // This process as the table names a slot's owner (a forked child's own id in the child).
+    std::uint32_t ProcessId() const { return table_.Self(); }
     const std::string& ConfigPath() const { return configPath_; }
     DeviceProvider& Devices() { return *devices_; }
 
     // The slot of receiver `index` when this process has it open, else null. Never waits.
     RadioSlot* Lookup(std::int32_t index);
-    RadioSlot& Slot(std::int32_t index) { return table_->slots[index - 1]; }
-    LocalRadio& Local(std::int32_t index) { return local_[static_cast<std::size_t>(index - 1)]; }
-    SharedRadioTable& Table() { return *table_; }
-    // Takes the exclusion mutex, waiting at most plat::sys::kLockWaitBound for another process to
-    // let go of it, then frees the slots of processes that no longer exist and settles what this
-    // process could not write to the table while it was held elsewhere. Check owns_lock(): when
-    // the lock stayed taken the holder is named in the debug output and the caller fails as its
-    // export says. Every wait for the table goes through this or RelockTable.
-    std::unique_lock<plat::sys::NamedMutex> LockTable();
-    // The same for a lock given up for a while; false when it stayed taken.
-    bool RelockTable(std::unique_lock<plat::sys::NamedMutex>& lock);
-    // The exclusion mutex only if it is free now (check owns_lock()).
-    std::unique_lock<plat::sys::NamedMutex> TryLockTable() {
-        return std::unique_lock(exclusion_, std::try_to_lock);
-    }
+    RadioSlot& Slot(std::int32_t index) { return table_.Slot(index); }
+    LocalRadio& Local(std::int32_t index) { return *local_[static_cast<std::size_t>(index - 1)]; }
+    SharedRadioTable& Table() { return table_.Shared(); }
+    // The table for one call, within plat::sys::kLockWaitBound in all; each take (first or
+    // again) frees the slots of processes that no longer exist and settles what this process
+    // could not write to the table while it was held elsewhere. Check Held(): when the lock
+    // stayed taken the holder is named in the debug output and the caller fails as its export
+    // says. Every wait for the table goes through a grant.
+    ReceiverTable::Grant LockTable() { return table_.Take(); }
 
     // One device-control request on the slot's open device (the caller holds the device lock).
     // A request that goes unanswered for the whole time-out (plat::sys::kStatusRequestTimedOut)
@@ -96,16 +90,16 @@ public:
 
     std::int64_t ListRadios(void* buffer, std::size_t bufferSize, std::size_t recordSize);
     std::int32_t GetInfo(std::int32_t index, void* record);
-    // Both opens wait for another program's load that is probing the receivers, at most
-    // ProbeWaitBound(): then the probe's holder is named in the debug output and the open fails.
+    // Both opens wait for another program's probe of the receivers, at most ProbeWaitBound():
+    // then the probe's holder is named in the debug output and the open fails.
     std::int32_t Open(const char* serial);
     static std::chrono::milliseconds ProbeWaitBound();
     std::int32_t OpenRadioDevice(std::int32_t index);
     std::int32_t CloseRadioDevice(std::int32_t index);
-    // The open worker, called with the table locked once through `lock`. The lock is given up
-    // while the device is asked (the slot stays held for this process), so a receiver that does
-    // not answer never holds up the other processes.
-    bool OpenDeviceSlot(std::int32_t index, std::unique_lock<plat::sys::NamedMutex>& lock);
+    // The open worker, called with the call's grant held. The table is given back while the
+    // device is asked (the slot stays held for this process), so a receiver that does not answer
+    // never holds up the other processes.
+    bool OpenDeviceSlot(std::int32_t index, ReceiverTable::Grant& grant);
     void CloseDeviceSlot(std::int32_t index);
     // Opens the slot's device and runs the post-open initialisation, with `readBack` also reading
     // the receiver's settings into the cache. Takes the device lock, never the table; the caller
@@ -117,7 +111,7 @@ public:
     void Unclaim(std::int32_t index);
     // Ends the hold of a reconnected slot at the next table lock, when the table stayed taken at
     // the reconnection's end.
-    void EndReconnectionLater(std::int32_t index) { deferredReconnections_[index - 1].store(true); }
+    void EndReconnectionLater(std::int32_t index) { table_.ReconnectionEndsLater(index); }
     // Shows the mismatch warning that an open left, without holding the table.
     void ShowPendingWarning();
 
@@ -128,19 +122,24 @@ public:
 
 private:
     void Enumerate(const std::vector<std::string>& paths);
-    // Gives the table back while the receivers are asked; false when its lock stayed taken
-    // afterwards (the probed slots are then given back at the next lock).
-    bool Probe(std::unique_lock<plat::sys::NamedMutex>& lock);
-    // When another process's load is probing the receivers: waits at most `atMost` for it to end
-    // and says true when it did; false at once when no probe runs, and false (its holder named in
-    // the debug output) when the probe's mark stayed taken. Called without the table.
-    bool WaitForProbe(std::chrono::milliseconds atMost);
+    // Asks the receivers of the free slots among `candidates` for their description and
+    // settings, each slot held for this process while it is asked and given back right after,
+    // without the table; a load's probe under the probe's mark (waited for at most `markWait`),
+    // a listing's (nullopt) without it. Returns with the table given back; false when its lock
+    // stayed taken on the way (the rest is given back at the next lock).
+    bool Probe(ReceiverTable::Grant& grant, const std::vector<std::int32_t>& candidates,
+               std::optional<std::chrono::milliseconds> markWait);
+    // Opens the first of `candidates` that opens (the table held); when none did and
+    // `maybeProbed` says another program's probe may hold or not have read the receiver, waits
+    // for that probe at most ProbeWaitBound() and looks once more.
+    std::int32_t OpenWaitingForProbe(const std::function<std::vector<std::int32_t>()>& candidates,
+                                     const std::function<bool()>& maybeProbed);
     // Whether the slot is a real receiver whose description was never read (it has not answered
-    // since the table was built), and how many free ones there are (table locked).
+    // since the table was built), and whether another process holds one such (its probe).
     bool Unread(std::int32_t index);
-    int UnreadReceivers();
-    // Whether a real receiver (`index`, or any with 0) is held by another process.
-    bool HeldElsewhere(std::int32_t index);
+    bool ProbedElsewhere();
+    // At each take of the table: ended owners' slots freed, this process's notes settled.
+    void Settle();
     // Frees the slots of processes that ended; with `ownToo`, this process's as well (at load,
     // when it holds none yet).
     void ReclaimAbandonedSlots(bool ownToo = false);
@@ -149,7 +148,6 @@ private:
     // takes the note at the next lock (table locked). A process that ends first leaves its slots
     // to ReclaimAbandonedSlots.
     void CloseWithoutTable(std::int32_t index);
-    void SettleDeferred();
     // The table's part of one close of a slot this process holds (table locked).
     void ReleaseSlot(std::int32_t index);
     // Gives back a slot claimed for an open or a probe that did not end open (table locked).
@@ -157,23 +155,17 @@ private:
     void CloseLink(std::int32_t index);
     // Brings Local(index).held up to date with the table (under the exclusion mutex).
     void NoteHeld(std::int32_t index);
+    // In the child of a fork(), while it has one thread.
+    void AfterForkInChild();
 
-    std::uint32_t processId_;
     std::string configPath_;
     std::unique_ptr<DeviceProvider> devices_;
-    plat::sys::NamedMutex exclusion_;
-    plat::sys::NamedMutex probe_;
-    plat::sys::SharedPresence presence_;
-    std::unique_ptr<plat::sys::SharedMemory> mapping_;
-    SharedRadioTable* table_ = nullptr;
+    ReceiverTable table_;
     bool initialisedTable_ = false;
     std::atomic<bool> mismatchWarning_{false};
-    std::array<LocalRadio, kRadioCount> local_;
-    // Notes for the table kept while its lock was held elsewhere (any thread; SettleDeferred
-    // takes them under the table lock).
-    std::array<std::atomic<std::int32_t>, kRadioCount> deferredCloses_{};
-    std::array<std::atomic<bool>, kRadioCount> deferredClaims_{};
-    std::array<std::atomic<bool>, kRadioCount> deferredReconnections_{};
+    // One per slot; a forked child puts in new ones (the parent's locks and threads are in the old).
+    std::array<std::unique_ptr<LocalRadio>, kRadioCount> local_;
+    std::unique_ptr<ForkHandler> fork_;
 };
 
 } // namespace lxq::api

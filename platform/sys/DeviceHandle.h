@@ -57,6 +57,9 @@ public:
     // Closes the handle: the host runs cleanup and close. A request blocked in another thread
     // returns wire::kStatusNotConnected.
     void Close();
+    // In the child of a fork(): closes the child's copy of the connection without a word to the
+    // host, for which the handle stays the parent's. The handle is not used afterwards.
+    void LeaveToParent() { socket_.Close(); }
 
 private:
     // Takes the answers that came in since a time-out without waiting: success once the stalled

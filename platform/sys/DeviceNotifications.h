@@ -53,6 +53,9 @@ public:
     // Whether the host has taken the subscription (answered it, or told something on it already)
     // and not gone away since.
     bool Listening() const { return listening_.load(); }
+    // In the child of a fork(): closes the child's copy of the subscription without shutting it
+    // down (it stays the parent's, as does its thread). The object is not used afterwards.
+    void LeaveToParent() { socket_.Close(); }
 
 private:
     // Stops a running listener and sets up for a new one.

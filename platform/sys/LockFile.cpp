@@ -158,6 +158,8 @@ void LockFile::LockShared() {
     if (fd_ >= 0) Flock(fd_, LOCK_SH);
 }
 
+bool LockFile::TryLockShared() { return fd_ >= 0 && Flock(fd_, LOCK_SH | LOCK_NB); }
+
 void LockFile::Unlock() {
     if (fd_ >= 0) Flock(fd_, LOCK_UN);
 }

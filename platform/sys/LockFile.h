@@ -43,6 +43,7 @@ public:
     void LockExclusive();      // blocks
     bool TryLockExclusive();   // never blocks
     void LockShared();         // blocks
+    bool TryLockShared();      // never blocks
     void Unlock();
     // True while this open file is still the one the name leads to (it may have been removed,
     // or removed and created anew, since it was opened).

@@ -1,7 +1,10 @@
 #include "platform/sys/NamedMutex.h"
 
+#include "platform/sys/Clock.h"
 #include "platform/sys/DebugOutput.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace plat::sys {
@@ -34,15 +37,37 @@ void NamedMutex::Lock() {
 }
 
 bool NamedMutex::LockWithin(std::chrono::milliseconds bound) {
-    // The threads of this process let go of it in moments: only another process's hold is bounded.
-    local_.lock();
-    if (depth_ == 0 && !file_.LockWhileNamedWithin(bound)) {
+    // One deadline for both waits. A thread of this process that holds the mutex may itself be
+    // waiting for another process's hold: a thread queued behind it gives up at its own deadline
+    // too, so that n threads waiting for a stopped program each return after the bound, not the
+    // n-th after n bounds. The wait for this process's threads runs on the real clock (they let
+    // go as soon as their own wait ends, on whichever clock that is); what is left of the bound
+    // is then measured on the active one.
+    Clock& clock = ActiveClock();
+    const std::int64_t end = clock.NowMs() + bound.count();
+    if (!local_.try_lock_for(bound)) {
+        SayHeld(bound);
+        return false;
+    }
+    if (depth_ == 0 && !file_.LockWhileNamedWithin(std::chrono::milliseconds(std::max<std::int64_t>(0, end - clock.NowMs())))) {
         local_.unlock();
         SayHeld(bound);
         return false;
     }
     ++depth_;
     return true;
+}
+
+void NamedMutex::AfterForkInChild() {
+    // The child has one thread: whatever the parent's other threads held of the process's mutex
+    // is nobody's here, and the lock of the file the child inherited is the parent's (a lock
+    // belongs to the open file, which parent and child share): the child locks a file of its own.
+    // Made anew over the old one, which may stay locked by a thread the child does not have
+    // (nothing of it is released: a mutex holds no resource beyond its bytes).
+    std::construct_at(&local_);
+    depth_ = 0;
+    file_.Reopen();
+    RemoveNameWhenFree();
 }
 
 bool NamedMutex::TryLockWithin(std::chrono::milliseconds bound) {
@@ -55,7 +80,7 @@ bool NamedMutex::TryLockWithin(std::chrono::milliseconds bound) {
 }
 
 void NamedMutex::SayHeld(std::chrono::milliseconds waited) {
-    OutputDebugText(file_.Path() + " is held by " + file_.Holder() + " for more than " + std::to_string(waited.count()) + " ms");
+    OutputDebugText(file_.Path() + " is held by " + Holder() + " for more than " + std::to_string(waited.count()) + " ms");
 }
 
 bool NamedMutex::TryLock() {

@@ -7,6 +7,8 @@
 
 #include "platform/sys/LockFile.h"
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 namespace plat::sys {
@@ -15,10 +17,15 @@ class SharedPresence {
 public:
     explicit SharedPresence(std::string_view name);
 
-    // Registers this process; true when no other live process was registered.
-    bool Join();
+    // Registers this process, waiting at most `bound` for a process that holds the file while it
+    // joins or leaves; true when no other live process was registered, nullopt (the holder named
+    // in the debug output) when the file stayed held.
+    std::optional<bool> Join(std::chrono::milliseconds bound = kLockWaitBound);
     // Unregisters this process; true when no other live process remains registered.
     bool Leave();
+    // In the child of a fork(): the parent's registration (the lock of the file they share) is
+    // not the child's, which leaves it alone and joins on its own.
+    void AfterForkInChild() { joined_ = false; }
 
 private:
     LockFile file_;

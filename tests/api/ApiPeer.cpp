@@ -3,6 +3,7 @@
 //   open <serial or ->   -> Q7Open          opendev <i>  -> OpenRadioDevice
 //   close <i>            -> CloseRadioDevice setfreq <i> <hz> -> SetFrequency
 //   freq <i>             -> GetFrequency    list         -> Q7GetRadioList3 count
+//   connected <i>        -> IsDeviceConnected
 //   listopen <serial>    -> Q7Open of the serial when Q7GetRadioList2 lists it, else 0 (as a
 //                           front panel chooses its receiver)
 //   churn <i> <n>        -> tunes receiver i at least n times between 7 and 14 MHz, alternating
@@ -16,13 +17,29 @@
 //                           least): the number of answers whose bits in mask were neither; -998 when
 //                           the library has either export not, -997 when the receiver refuses the
 //                           setting (nothing to judge)
+//   listloop             -> starts listing the receivers in a loop on a thread of its own, one
+//                           listing every 10 ms, as a program that polls for receivers does (1);
+//                           stoplist ends it and answers the number of listings made
+//   fork <i> <exit|kill> -> forks a child (no exec) that tries receiver i (SetFrequency,
+//                           IsDeviceConnected, CloseRadioDevice), opens a receiver of its own
+//                           (OpenRadioDevice 0) and tunes it, then exits (normally, or killed by
+//                           SIGKILL); answers the child's receiver when all its calls on i failed
+//                           and its own receiver tuned, else -1 - a mask of what went wrong
+//   daemonize            -> forks; the parent exits at once (normally) and the child, in a session
+//                           of its own, answers its process id and the commands from then on
 //   quit
 
 #include "api/Lxq745Api.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -92,9 +109,48 @@ long long Race(SetExport set, GetExport get, int i, int32_t a, int32_t b, int n,
         });
 }
 
+// The child's side of "fork": what it found, as one answer.
+long long TryInChild(int i) {
+    long long wrong = 0;
+    if (SetFrequency(i, 9'000'000) != 0) wrong |= 1;
+    if (IsDeviceConnected(i) != 0) wrong |= 2;
+    if (CloseRadioDevice(i) != 0) wrong |= 4;
+    const int32_t own = OpenRadioDevice(0);
+    if (own <= 0 || own == i) wrong |= 8;
+    else if (SetFrequency(own, 7'100'000) != 1) wrong |= 16;
+    return wrong == 0 ? own : -1 - wrong;
+}
+
+long long Fork(int i, const std::string& how) {
+    int report[2];
+    if (pipe(report) != 0) return -900;
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child < 0) return -901;
+    if (child == 0) {
+        close(report[0]);
+        const long long found = TryInChild(i);
+        (void)!write(report[1], &found, sizeof found);
+        close(report[1]);
+        if (how == "kill") raise(SIGKILL);
+        std::exit(0); // the library's unload runs, as at any program's end
+    }
+    close(report[1]);
+    long long found = -902;
+    if (read(report[0], &found, sizeof found) != static_cast<ssize_t>(sizeof found)) found = -903;
+    close(report[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return found;
+}
+
 } // namespace
 
 int main() {
+    std::atomic<bool> listing{false};
+    std::atomic<long long> listings{0};
+    std::thread lister;
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -123,6 +179,10 @@ int main() {
             int i = 0;
             in >> i;
             result = static_cast<long long>(GetFrequency(i));
+        } else if (cmd == "connected") {
+            int i = 0;
+            in >> i;
+            result = IsDeviceConnected(i);
         } else if (cmd == "list") {
             uint32_t size = 0;
             result = Q7GetRadioList3(nullptr, 0, &size);
@@ -158,10 +218,43 @@ int main() {
             in >> i >> n;
             SetFrequency(i, 7'000'000);
             result = Churn(i, n);
+        } else if (cmd == "listloop") {
+            listing = true;
+            lister = std::thread([&] {
+                uint32_t size = 0;
+                while (listing.load()) {
+                    Q7GetRadioList3(nullptr, 0, &size);
+                    ++listings;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+            result = 1;
+        } else if (cmd == "stoplist") {
+            listing = false;
+            if (lister.joinable()) lister.join();
+            result = listings.load();
+        } else if (cmd == "fork") {
+            int i = 0;
+            std::string how;
+            in >> i >> how;
+            result = Fork(i, how);
+        } else if (cmd == "daemonize") {
+            std::cout.flush();
+            const pid_t child = fork();
+            if (child < 0) {
+                result = -901;
+            } else if (child > 0) {
+                std::exit(0); // the parent's end, as a daemon's start leaves it
+            } else {
+                setsid();
+                result = getpid();
+            }
         } else if (cmd == "quit") {
             break;
         }
         std::cout << result << std::endl;
     }
+    listing = false;
+    if (lister.joinable()) lister.join();
     return 0;
 }

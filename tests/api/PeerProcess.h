@@ -41,6 +41,8 @@ public:
         process_.WaitStatus();
     }
     void Kill() { process_.Kill(); }
+    // Waits for the process started to end by itself (one that forked leaves its child behind).
+    void WaitForEnd() { process_.WaitStatus(); }
     // Kills it and waits for its end without reaping it: it stays a zombie until Kill().
     void KillUnreaped() {
         process_.Signal(SIGKILL);

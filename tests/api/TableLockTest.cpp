@@ -14,23 +14,27 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
 #include <optional>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace lxq::api::testing {
 namespace {
 
-// Another process that takes the table's lock (or another named mutex) and keeps it until killed.
+// Another process that takes the table's lock (or another named mutex, or what `hold` takes) and
+// keeps it until killed.
 class Holder {
 public:
-    explicit Holder(const char* name = kExclusionMutexName) {
+    explicit Holder(const char* name = kExclusionMutexName)
+        : Holder([name] { (new plat::sys::NamedMutex(name))->Lock(); }) {} // kept to the end
+    explicit Holder(const std::function<void()>& hold) {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         pid_ = ::fork();
         if (pid_ == 0) {
-            auto* held = new plat::sys::NamedMutex(name);  // kept to the end
-            held->Lock();
+            hold();
             (void)!::write(ready[1], "h", 1);
             for (;;) ::pause();
         }
@@ -69,6 +73,47 @@ TEST_F(TableLock, ALoadWhileAnotherProgramHoldsItOffersNoReceiverWithinTheBoundA
               std::string::npos)
         << said;
     EXPECT_NE(said.find("LXQ745API: the receiver table's lock stayed taken; no receiver is available"), std::string::npos) << said;
+}
+
+// A program stopped while it joins or leaves the table holds the table's presence file: a load
+// then ends within the bound all the same, names that program, and offers no receiver.
+TEST_F(TableLock, ALoadWhileAnotherProgramHoldsThePresenceFileEndsWithinTheBoundAndNamesTheHolder) {
+    const Holder holder([] { (new plat::sys::LockFile(kMappingName))->LockExclusive(); }); // kept to the end
+    const auto started = clock.NowMs();
+    Load();
+    EXPECT_GE(clock.NowMs() - started, plat::sys::kLockWaitBound.count());
+    EXPECT_LT(clock.NowMs() - started, 2 * plat::sys::kLockWaitBound.count());
+    EXPECT_EQ(Lib().ListRadios(nullptr, 0, 42), 0);
+    EXPECT_EQ(Lib().OpenRadioDevice(1), 0);
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(std::string(kMappingName) + ".lock is held by process " + std::to_string(holder.Pid())),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("no receiver is available"), std::string::npos) << said;
+}
+
+// However many threads of a program wait for the table another program keeps, each waits no
+// longer than the bound: the threads queued behind the first do not add its wait to theirs (5,
+// 10 and 15 s before). In real seconds: on the fake clock, a thread held up by the machine between
+// its own reading of the time and its call would find the time moved on by the others' waits.
+TEST_F(TableLock, ThreeThreadsOpeningWhileAnotherProgramHoldsItEachReturnWithinTheBound) {
+    Load();
+    plat::sys::RealClock realClock;
+    const plat::sys::ScopedClock useRealClock(realClock);
+    const Holder holder;
+    std::vector<std::future<std::int64_t>> waits;
+    for (int t = 0; t < 3; ++t) {
+        waits.push_back(std::async(std::launch::async, [&] {
+            const auto started = realClock.NowMs();
+            EXPECT_EQ(Lib().OpenRadioDevice(1), 0);
+            return realClock.NowMs() - started;
+        }));
+    }
+    for (auto& wait : waits) {
+        const std::int64_t waited = wait.get();
+        EXPECT_GE(waited, plat::sys::kLockWaitBound.count());
+        EXPECT_LT(waited, plat::sys::kLockWaitBound.count() * 9 / 5) << "one wait added to another's";
+    }
 }
 
 TEST_F(TableLock, AListWhileAnotherProgramHoldsItFailsWithinTheBoundAndTheNextOneListsAgain) {
@@ -258,7 +303,7 @@ TEST_F(TableLock, AnOpenWaitsForAProbeThatNeverEndsNoLongerThanTheBoundAndNamesI
             {
                 // What its probe holds besides the mark: the receiver's slot.
                 auto lock = Lib().LockTable();
-                ASSERT_TRUE(lock.owns_lock());
+                ASSERT_TRUE(lock.Held());
                 Lib().Table().openCount[0] = 1;
                 Lib().Table().ownerProcess[0] = static_cast<std::uint32_t>(holder.Pid());
             }
@@ -270,8 +315,9 @@ TEST_F(TableLock, AnOpenWaitsForAProbeThatNeverEndsNoLongerThanTheBoundAndNamesI
             EXPECT_NE(said.find(std::string(kProbeMutexName) + ".lock is held by process " + std::to_string(holder.Pid())),
                       std::string::npos)
                 << said;
-            EXPECT_NE(said.find("another program's probe of the receivers did not end within " + std::to_string(bound) + " ms"),
-                      std::string::npos)
+            EXPECT_NE(said.find("the probe of the receivers by process " + std::to_string(holder.Pid()) + " (") , std::string::npos)
+                << said;
+            EXPECT_NE(said.find(" did not end within " + std::to_string(bound) + " ms"), std::string::npos)
                 << said;
         }
         // That program gone, its slot is free again: the receiver opens at once, and a serial

@@ -9,7 +9,7 @@
 #include "driver/host/ChannelServer.h"
 #include "driver/host/DeviceKinds.h"
 #include "driver/sim/SimRegistry.h"
-#include "tests/api/PeerProcess.h"
+#include "tests/api/PeersStartedTogether.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/TempFolder.h"
 
@@ -75,36 +75,6 @@ TEST_F(ReceiversOnTheHost, SimulatedReceiversOfOneKindHaveSerialNumbersOfTheirOw
     api.Library().CloseRadioDevice(i);
 }
 
-// Two programs started at once, 20 times, each asking its peer `verb` with its own serial number:
-// how many times both got a receiver, and not the same one.
-int BothOpenTheirOwn(const std::string& verb) {
-    constexpr int kTrials = 20;
-    int bothOpened = 0;
-    for (int trial = 0; trial < kTrials; ++trial) {
-        auto start = [&verb](const char* serial) {
-            return std::async(std::launch::async, [&verb, serial] {
-                auto peer = std::make_unique<Peer>();
-                const long long index = peer->Ask(verb + " " + serial);
-                return std::make_pair(std::move(peer), index);
-            });
-        };
-        auto usb = start("SIMU0001");
-        auto serial = start("SIMS0001");
-        auto [usbPeer, usbIndex] = usb.get();
-        auto [serialPeer, serialIndex] = serial.get();
-        EXPECT_GT(usbIndex, 0) << verb << ", trial " << trial;
-        EXPECT_GT(serialIndex, 0) << verb << ", trial " << trial;
-        EXPECT_NE(usbIndex, serialIndex);
-        bothOpened += usbIndex > 0 && serialIndex > 0 && usbIndex != serialIndex;
-        usbPeer->Quit();
-        serialPeer->Quit();
-    }
-    return bothOpened;
-}
-
-// Each program opens its receiver as soon as it has loaded the library, as a front panel given a
-// serial number does; the last to quit takes the table with it, so every trial starts with a load
-// that finds the table new.
 TEST_F(ReceiversOnTheHost, TwoProgramsStartedTogetherEachOpenTheirOwnReceiver) {
     Plug("sim-usb", "rx1");
     Plug("sim-serial", "rx2");

@@ -13,6 +13,8 @@
 #include "tests/platform/sys/TempFolder.h"
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,35 @@ TEST(LockWait, ALockHeldByAStoppedProcessIsWaitedOnNoLongerThanTheBoundAndItsHol
     EXPECT_TRUE(debug.Take().empty());
 }
 
+// Threads of one process that wait together for a mutex another process keeps: the first waits
+// for the other process, the others queue behind it in this process, and each gives up once the
+// bound has passed since its own call, not after the ones before it. In real seconds: on the fake
+// clock, a thread held up by the machine between its reading of the time and its call would find
+// the time moved on by the others' waits.
+TEST(LockWait, ThreadsWaitingTogetherForAnotherProcessEachGiveUpAfterTheBound) {
+    test::ScopedChannelNamespace ns("threads");
+    testing::TempFolder dir;
+    testing::CapturedDebugOutput debug(dir.File("debug.txt"));
+    Child child([] { (new NamedMutex("Exclusion"))->Lock(); }); // kept to the child's end
+    RealClock clock;
+    NamedMutex mine("Exclusion");
+    std::vector<std::future<std::int64_t>> waits;
+    for (int t = 0; t < 3; ++t) {
+        waits.push_back(std::async(std::launch::async, [&] {
+            const auto started = clock.NowMs();
+            EXPECT_FALSE(mine.LockWithin(kLockWaitBound));
+            return clock.NowMs() - started;
+        }));
+    }
+    for (auto& wait : waits) {
+        const std::int64_t waited = wait.get();
+        EXPECT_GE(waited, kLockWaitBound.count());
+        EXPECT_LT(waited, kLockWaitBound.count() * 9 / 5) << "one wait added to another's";
+    }
+    const std::string said = debug.Take();
+    EXPECT_NE(said.find(".Exclusion.lock is held by process " + std::to_string(child.Pid()) + " ("), std::string::npos) << said;
+}
+
 // A namespace's lock files go with their last holder: locked and let go, made and never locked,
 // in a process that ends without its destructors (killed) or with them, nothing is left in the
 // user's runtime folder.
@@ -189,17 +220,42 @@ TEST(SharedPresence, FirstAndLastAreKnownEvenAfterACrash) {
     {
         Child child([] { (new SharedPresence("Table"))->Join(); });
         SharedPresence a("Table");
-        EXPECT_FALSE(a.Join()) << "the child is present";
+        EXPECT_EQ(a.Join(), std::optional<bool>(false)) << "the child is present";
         child.Kill();
         EXPECT_TRUE(a.Leave()) << "the dead child does not count";
     }
     SharedPresence a("Table"), b("Table");
-    EXPECT_TRUE(a.Join());
-    EXPECT_FALSE(b.Join());
+    EXPECT_EQ(a.Join(), std::optional<bool>(true));
+    EXPECT_EQ(b.Join(), std::optional<bool>(false));
     EXPECT_FALSE(a.Leave());
     EXPECT_TRUE(b.Leave());
     const std::string path = RuntimeFolder() + "/" + NamespacedObjectName("Table") + ".lock";
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "the last to leave removes the file";
+}
+
+// A process stopped while it joins or leaves holds the presence file: a join waits for it no
+// longer than the bound, names it, and registers nothing; once it is gone the join goes through.
+TEST(SharedPresence, AJoinWhileAnotherProcessHoldsTheFileGivesUpAfterTheBoundAndNamesIt) {
+    test::ScopedChannelNamespace ns("presence");
+    testing::TempFolder dir;
+    testing::CapturedDebugOutput debug(dir.File("debug.txt"));
+    FakeClock clock;
+    ScopedClock useClock(clock);
+    SharedPresence mine("Table");
+    {
+        Child stopped([] { (new LockFile("Table"))->LockExclusive(); }); // kept to the child's end
+        const auto started = clock.NowMs();
+        EXPECT_EQ(mine.Join(kLockWaitBound), std::nullopt);
+        EXPECT_GE(clock.NowMs() - started, kLockWaitBound.count());
+        EXPECT_LT(clock.NowMs() - started, 2 * kLockWaitBound.count());
+        const std::string said = debug.Take();
+        EXPECT_NE(said.find(NamespacedObjectName("Table") + ".lock is held by process " + std::to_string(stopped.Pid()) + " ("),
+                  std::string::npos)
+            << said;
+        EXPECT_FALSE(mine.Leave()) << "nothing was registered to leave";
+    }
+    EXPECT_EQ(mine.Join(kLockWaitBound), std::optional<bool>(true));
+    EXPECT_TRUE(mine.Leave());
 }
 
 TEST(SharedMemory, SecondOpenSeesTheSameZeroFilledBytes) {
