@@ -363,7 +363,13 @@ std::optional<std::int32_t> RadioLibrary::ReadSpectrumInversion(std::int32_t ind
 bool RadioLibrary::Unread(std::int32_t index) {
     static const LX_Q7_EEPROM demo = SimulatedEeprom();
     const RadioSlot& slot = Slot(index);
-    return !slot.simulated && std::memcmp(&slot.eeprom, &demo, sizeof demo) == 0;
+    // A thread of this program may be storing a receiver's EEPROM here as it reads it (a device
+    // that arrived): the look takes a whole copy, as every lock-free reader of a slot does.
+    const auto [simulated, eeprom] = Local(index).seqlock.Read([&] {
+        return std::pair{LoadSlotField<std::uint32_t>(slot, offsetof(RadioSlot, simulated)),
+                         LoadSlotField<LX_Q7_EEPROM>(slot, offsetof(RadioSlot, eeprom))};
+    });
+    return simulated == 0 && std::memcmp(&eeprom, &demo, sizeof demo) == 0;
 }
 
 bool RadioLibrary::ProbedElsewhere() {
