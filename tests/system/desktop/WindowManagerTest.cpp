@@ -28,11 +28,6 @@ constexpr const char* kPanelTitle = "Talvenor Q745e - #SIMU0001";
 constexpr const char* kSplashTitle = "Talvenor Q745";
 constexpr const char* kNoticeTitle = "LXQ745 error";
 
-struct Manager {
-    const char* program; // "" for none
-    bool ewmh;
-};
-const Manager kManagers[] = {{"openbox", true}, {"icewm", true}, {"twm", false}, {"", false}};
 
 class Desktop;
 struct Scenario {
@@ -464,7 +459,6 @@ const Scenario kScenarios[] = {
      }},
 };
 
-void PrintTo(const Manager& m, std::ostream* out) { *out << (*m.program ? m.program : "no manager"); }
 void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
 
 TEST_P(Desktop, Scenario) { std::get<1>(GetParam())->run(*this); }
