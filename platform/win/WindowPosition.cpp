@@ -77,13 +77,11 @@ void BringToTop(Hwnd hwnd) {
         std::lock_guard lock(ws.Mutex());
         auto w = ws.Windows().Find(hwnd);
         if (!w || w->parent || w->messageOnly) return;
-        // The windows it owns stay above it, in their order: the stacking rule puts them there,
-        // also those the display showed below it (a manager had raised it above them).
+        // The windows it owns stay above it, in their order: the stacking rule puts them there.
+        // Those the display shows below it (the user raised it above them through the manager)
+        // stay there: a click on what the user brought forward does not bury it again.
         ReorderLocked(ws, *w, HWND_TOP);
         w->shownBelowOwner = false;
-        for (Hwnd h : ws.TopLevels())
-            if (auto owned = ws.Windows().Find(h); owned && ws.OwnerTopLevelLocked(*owned) == hwnd)
-                owned->shownBelowOwner = false;
     }
     ws.GetBackend().TopLevelRaised(hwnd);
 }

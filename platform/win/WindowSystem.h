@@ -84,8 +84,8 @@ public:
     std::vector<Hwnd> StackingOrderLocked();
     // The display's own stacking of the top-level windows it shows (bottom first) becomes the
     // z-order of those windows: a window manager or the user restacked them. An owned window the
-    // display shows below its owner stays there until the program raises it or its owner, unless
-    // its owner is disabled: a modal dialog is always lifted above the windows it disabled.
+    // display shows below its owner stays there until it is raised itself, unless its owner is
+    // disabled: a modal dialog is always lifted above the windows it disabled.
     void AdoptScreenOrderLocked(const std::vector<Hwnd>& shownBottomFirst);
     // In the top-most layer: top-most itself, or owned, at any depth, by a top-most window.
     bool InTopmostLayerLocked(const Window& w);

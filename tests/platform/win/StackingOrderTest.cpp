@@ -97,8 +97,8 @@ TEST_F(WindowTest, OwnedWindowsKeepTheirOrderWhenTheirOwnerComesUp) {
 }
 
 // The display's order taken back: what a manager did (raised the owner above a window it owns, by
-// a title bar or a pager) is what hit testing and activation read, until the program raises the
-// owner itself; a window a modal dialog disabled never keeps the dialog below it.
+// a title bar or a pager) is what hit testing and activation read, until the owned window itself
+// is raised; a window a modal dialog disabled never keeps the dialog below it.
 TEST_F(WindowTest, TheDisplaysOrderIsTakenBackButAModalDialogStaysAboveWhatItDisabled) {
     const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
@@ -124,8 +124,10 @@ TEST_F(WindowTest, TheDisplaysOrderIsTakenBackButAModalDialogStaysAboveWhatItDis
 
     adopt({other, list, panel});
     SetActiveWindow(other);
-    SetActiveWindow(panel); // the program raises the owner: what it owns comes with it
-    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{list, panel, other}));
+    SetActiveWindow(panel); // a click on the panel the user brought forward
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{panel, other, list})) << "what the user buried stays so";
+    SetActiveWindow(list);
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{list, panel, other})) << "until it is raised itself";
     for (Hwnd h : {list, panel, other}) DestroyWindow(h);
 }
 
