@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -470,18 +471,6 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
     }
 }
 
-// Whether an undecorated window of ours lies below another window of ours: then the manager's
-// restacking of a frame may have put the frame's window under it.
-bool UnmanagedBelowOthers(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
-    bool seen = false;
-    for (std::uint32_t h : topFirst) {
-        if (!x.mapped.count(h)) continue;
-        if (seen && x.unmanaged.count(h)) return true;
-        seen = true;
-    }
-    return false;
-}
-
 // Activation the window system made (not one that came from the manager): the manager is asked to
 // give the window the focus and raise it, as the user's click would.
 void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
@@ -585,6 +574,33 @@ std::vector<std::uint32_t> ShownOrderOfOurs(X11Backend::Impl& x) {
     return ours;
 }
 
+// Our undecorated windows (menus, hints, the plug-in's own windows) go back where the window
+// system's order has them among ours, each just above the window of ours below it: a frame the
+// manager raised does not cover the box or popup above it (a modal box among them), and nothing
+// is raised above another program's window the user brought forward.
+void PlaceUnmanagedAmongFrames(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
+    ::Window below = 0; // the root's child holding the window of ours just below, going up
+    std::optional<bool> managerRuns;
+    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) {
+        auto w = x.windows.find(*it);
+        if (w == x.windows.end() || !x.mapped.count(*it)) continue;
+        if (!x.unmanaged.count(*it)) {
+            // A window the manager is still to frame gives no place to stack against.
+            auto frame = x.frameOf.find(*it);
+            if (frame != x.frameOf.end()) below = frame->second;
+            else if (!(managerRuns ? *managerRuns : *(managerRuns = ManagerRedirects(x)))) below = w->second;
+            continue;
+        }
+        if (below) {
+            XWindowChanges changes{};
+            changes.sibling = below;
+            changes.stack_mode = Above;
+            XConfigureWindow(x.display, w->second, CWSibling | CWStackMode, &changes);
+        }
+        below = w->second;
+    }
+}
+
 // The manager (or the user through it: a title bar, a pager, "always on top") restacked our
 // windows: the window system takes that order as its own, so hit testing and activation read what
 // the user sees. Where the window system's rules want another order (a modal dialog below the
@@ -613,8 +629,8 @@ void FollowManagerOrder(X11Backend::Impl& x) {
         x.orderRestackedFor = shown;
         ++x.rulesRestacks;
         Restack(x, order);
-    } else if (UnmanagedBelowOthers(x, order)) {
-        Restack(x, order, true);
+    } else {
+        PlaceUnmanagedAmongFrames(x, order);
     }
     XFlush(x.display);
 }

@@ -126,7 +126,9 @@ public:
     }
     // A window the keys open: typed again while it does not show (a key typed while the focus is
     // on its way is lost, as a user's is).
-    Window OpenByKeys(Window panel, const std::function<bool()>& type, const std::string& title) {
+    // The box of the panel's own (About) has no frame: the manager does not handle it.
+    Window OpenByKeys(Window panel, const std::function<bool()>& type, const std::string& title,
+                      bool framed = true) {
         Window shown = 0;
         for (int tries = 0; tries < 12 && !shown; ++tries) {
             FocusPanel(panel);
@@ -135,10 +137,23 @@ public:
             Eventually([&] { return (shown = Hand().FindShownStarting(title)) != 0; }, std::chrono::seconds(5));
         }
         EXPECT_NE(shown, 0u) << "\"" << title << "\" opens; debug output:\n" << DebugOutput();
-        if (shown && manager_) {
+        if (shown && manager_ && framed) {
             EXPECT_TRUE(Eventually([&] { return User().Managed(shown); }, std::chrono::seconds(30)));
         }
         return shown;
+    }
+    // A menu of the panel opened by a key: a window without a frame that was not there before
+    // (false: none came).
+    bool OpensAMenu(KeySym key, bool withAlt) {
+        const std::vector<Window> before = User().ShownUnframed();
+        if (withAlt ? !User().Type(key, {XK_Alt_L}) : !User().Type(key)) return false;
+        return Eventually(
+            [&] {
+                for (Window w : User().ShownUnframed())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+                return false;
+            },
+            std::chrono::seconds(5));
     }
     // Which of the windows the X server shows on top at a place of the panel.
     Window OnTopAt(Window panel, Spot at, const std::vector<Window>& windows) {
@@ -233,8 +248,9 @@ Window OpenRecallList(DesktopInput& d, Window panel) {
 }
 
 // The recall list (a window the panel owns) covers the AGC buttons where it opens; the user brings
-// the panel above it and clicks "Fast" where the list lay: the AGC is fast, and the panel stays
-// above the list (a click on what the user brought forward does not bury it again).
+// the panel forward and clicks "Fast" where the list lay. A manager may keep the windows a window
+// owns above it (openbox raises them with it): the click reaches what the X server shows there,
+// the AGC goes fast exactly when the panel shows, and the panel stays where the user brought it.
 void AClickReachesThePanelRaisedAboveItsOwnWindow(DesktopInput& d, Raise how) {
     const Window panel = d.StartPanel();
     const Window recall = OpenRecallList(d, panel);
@@ -242,14 +258,23 @@ void AClickReachesThePanelRaisedAboveItsOwnWindow(DesktopInput& d, Raise how) {
     ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kAgcFast, {panel, recall}) == recall; }))
         << "the recall list opens over the AGC buttons";
     RaiseThePanel(d, panel, how);
-    ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kAgcFast, {panel, recall}) == panel; }))
-        << Describe(how) << " brings the panel above the list";
     d.ExpectTheDesktopSettles();
+    const Window shown = d.OnTopAt(panel, kAgcFast, {panel, recall});
+    ASSERT_NE(shown, 0u);
+    // A manager without EWMH knows no groups of windows: it raises the panel alone.
+    if (!d.TheManager().ewmh) {
+        EXPECT_EQ(shown, panel) << Describe(how) << " brings the panel above the list";
+    }
+    SCOPED_TRACE(shown == panel ? "the panel shows above the list" : "the manager keeps the list above the panel");
     d.PressAt(panel, kAgcFast);
     d.ExpectTheDesktopSettles();
-    EXPECT_EQ(d.OnTopAt(panel, kAgcFast, {panel, recall}), panel) << "the click did not bury the panel again";
+    EXPECT_EQ(d.OnTopAt(panel, kAgcFast, {panel, recall}), shown) << "the click changed nothing of the order";
     ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
-    EXPECT_EQ(d.Setting("AGC"), 3) << "the click chose AGC \"Fast\"; settings:\n" << d.Settings();
+    if (shown == panel) {
+        EXPECT_EQ(d.Setting("AGC"), 3) << "the click chose AGC \"Fast\"; settings:\n" << d.Settings();
+    } else {
+        EXPECT_NE(d.Setting("AGC"), 3) << "the click went to the list that shows there; settings:\n" << d.Settings();
+    }
 }
 
 // The same with the wheel: the list moved over the tuning knob, the panel brought above it, the
@@ -264,13 +289,18 @@ void TheWheelReachesThePanelRaisedAboveItsOwnWindow(DesktopInput& d, Raise how) 
     ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kKnob, {panel, recall}) == recall; }))
         << "the user moved the list over the knob";
     RaiseThePanel(d, panel, how);
-    ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kKnob, {panel, recall}) == panel; }))
-        << Describe(how) << " brings the panel above the list";
     d.ExpectTheDesktopSettles();
+    const Window shown = d.OnTopAt(panel, kKnob, {panel, recall});
+    ASSERT_NE(shown, 0u);
+    if (!d.TheManager().ewmh) {
+        EXPECT_EQ(shown, panel) << Describe(how) << " brings the panel above the list";
+    }
+    SCOPED_TRACE(shown == panel ? "the panel shows above the list" : "the manager keeps the list above the panel");
     for (int notch = 0; notch < 3; ++notch) d.PressAt(panel, kKnob, 4);
     ASSERT_TRUE(d.PanelRuns());
     ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
-    EXPECT_EQ(d.Settings().find("Freq=1000000"), std::string::npos) << "the wheel tuned; settings:\n" << d.Settings();
+    const bool tuned = d.Settings().find("Freq=1000000") == std::string::npos;
+    EXPECT_EQ(tuned, shown == panel) << "the wheel turned what shows under the pointer; settings:\n" << d.Settings();
 }
 
 // Help > About, a modal dialog of the panel: whatever brings the disabled panel forward, the box
@@ -279,12 +309,7 @@ void AModalDialogStaysAboveItsDisabledOwner(DesktopInput& d, Raise how) {
     const Window panel = d.StartPanel();
     const Window about = d.OpenByKeys(
         panel,
-        [&] {
-            if (!d.User().Type(XK_h, {XK_Alt_L})) return false;
-            Eventually([&] { return !d.User().ShownUnframed().empty(); }, std::chrono::seconds(5));
-            return d.User().Type(XK_a);
-        },
-        kAboutTitle);
+        [&] { return d.OpensAMenu(XK_h, true) && d.User().Type(XK_a); }, kAboutTitle, false);
     if (!about || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     ASSERT_TRUE(Eventually([&] { return d.User().StackedAbove(about, panel); })) << "the box opens above the panel";
     RaiseThePanel(d, panel, how);
@@ -306,20 +331,16 @@ void AModalDialogStaysAboveItsDisabledOwner(DesktopInput& d, Raise how) {
 // that dialog the focus). The focus moves a few times at most, the panel goes on, and the first
 // stop signal closes it in order with its settings saved while the box shows.
 void AMessageBoxOverAModalDialog(DesktopInput& d) {
-    // Auto-stepping entries that cover every frequency: "New" has no room left.
+    // An auto-stepping entry that covers every frequency the receiver tunes: "New" has no room left.
     TRangeRecord all{};
-    all.lower = 0;
-    all.upper = 4'000'000'000LL;
+    all.lower = 100'000;
+    all.upper = 2'000'000'000LL;
     all.step = 1000;
     ASSERT_TRUE(WriteRecordFile<TRangeRecord>(d.DataFile("autostep.45s"), std::vector<TRangeRecord>{all}));
     const Window panel = d.StartPanel();
     const Window autostep = d.OpenByKeys(
         panel,
-        [&] {
-            if (!d.User().Type(XK_o, {XK_Alt_L})) return false;
-            Eventually([&] { return !d.User().ShownUnframed().empty(); }, std::chrono::seconds(5));
-            return d.User().Type(XK_a);
-        },
+        [&] { return d.OpensAMenu(XK_o, true) && d.User().Type(XK_a); },
         kAutostepTitle);
     if (!autostep || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     int x = 0, y = 0;
