@@ -659,6 +659,13 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         x.managerKnown = false;
         x.orderStale = true;
         FollowFrame(x, hwnd, framed ? RootLevelOf(x, ev.xreparent.window) : 0);
+        // A manager that reads no state from the window it maps (fluxbox) hears "above" now that
+        // it handles the window; to one that read it, the request changes nothing.
+        if (auto above = x.above.find(hwnd); framed && above != x.above.end() && above->second &&
+                                              ManagerSupports(x, x.netWmState)) {
+            SendToManager(x, ev.xreparent.window, x.netWmState, 1, static_cast<long>(x.netWmStateAbove), 0, 1);
+            XFlush(x.display);
+        }
         // The window the last restacking could not stack against is in its frame now.
         if (x.awaitingFrame.erase(hwnd) && framed && x.mapped.count(hwnd)) {
             Restack(x, order);
@@ -751,6 +758,9 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         if (ev.xfocus.mode == NotifyGrab) break;
         {
             std::lock_guard lock(x.mutex);
+            // The pointer crossing an undecorated window (a menu, a hint) activates nothing: the
+            // desktop never activates those.
+            if (ev.xfocus.detail == NotifyPointer && x.unmanaged.count(hwnd)) break;
             if (ev.xfocus.detail != NotifyPointer) x.focused = ev.xfocus.window;
             // A manager that raises what it focuses restacked it: the order is followed, and a
             // modal dialog below the window it disabled is put back (FollowManagerOrder), once.

@@ -337,7 +337,9 @@ const Scenario kScenarios[] = {
          d.PanelStarted();
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
+         // Activated and raised, as a task bar does it (jwm activates without raising).
          d.User().Activate(other);
+         XRaiseWindow(d.User().display(), other);
          EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(other, panel); }))
              << "a panel not on top goes below the window activated later";
          d.StopPanel();
