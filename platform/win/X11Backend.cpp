@@ -546,17 +546,12 @@ void FollowFrame(X11Backend::Impl& x, std::uint32_t hwnd, ::Window frame) {
 }
 
 // Our windows the manager stacks (mapped, framed or not), bottom first, as the screen shows them:
-// as an EWMH manager lists its stacking, else in the order of the root's children that hold them.
+// in the order of the root's children that hold them. An EWMH manager's stacking list tells when
+// to look, not the order: fluxbox lists a window mapped later above one it keeps in its upper
+// layer, below which the window lies on the screen.
 std::vector<std::uint32_t> ShownOrderOfOurs(X11Backend::Impl& x) {
     std::vector<std::uint32_t> ours;
     auto counts = [&](std::uint32_t h) { return x.mapped.count(h) && !x.unmanaged.count(h); };
-    if (ManagerSupports(x, x.netClientListStacking)) {
-        for (unsigned long w : WindowProperty(x.display, x.root, x.netClientListStacking, XA_WINDOW, 1 << 16)) {
-            auto it = x.handles.find(static_cast<::Window>(w));
-            if (it != x.handles.end() && counts(it->second)) ours.push_back(it->second);
-        }
-        return ours;
-    }
     std::map<::Window, std::uint32_t> byRootLevel;
     for (const auto& [h, xw] : x.windows) {
         if (!counts(h)) continue;

@@ -191,20 +191,10 @@ public:
         if (children) XFree(children);
         return order;
     }
-    // Whether `upper` lies above `lower` in the manager's stacking (both there); a window no
-    // manager handles (one without a frame) is in no manager's list: then on the screen itself.
-    bool StackedAbove(Window upper, Window lower) {
-        std::vector<Window> order = Stacking();
-        if (!EwmhManagerRuns()) {
-            upper = RootLevel(upper);
-            lower = RootLevel(lower);
-        } else if (!Managed(upper) || !Managed(lower)) {
-            return OnScreenAbove(upper, lower);
-        }
-        const auto u = std::find(order.begin(), order.end(), upper);
-        const auto l = std::find(order.begin(), order.end(), lower);
-        return u != order.end() && l != order.end() && u > l;
-    }
+    // Whether `upper` lies above `lower` on the screen, as the X server stacks the root's children
+    // that hold them: an EWMH manager's stacking list need not say (fluxbox lists a window mapped
+    // later above one it keeps in its upper layer, below which the window lies).
+    bool StackedAbove(Window upper, Window lower) { return OnScreenAbove(upper, lower); }
     bool HasState(Window w, const char* state) {
         const auto states = Property(w, "_NET_WM_STATE", XA_ATOM);
         return std::find(states.begin(), states.end(), AtomOf(state)) != states.end();
