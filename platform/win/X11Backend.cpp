@@ -688,6 +688,8 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         ::Window child = 0;
         {
             std::lock_guard lock(x.mutex);
+            // A restack asked of one of ours may reach its frame or only the window itself.
+            x.orderStale = true;
             XTranslateCoordinates(x.display, ev.xconfigure.window, x.root, 0, 0, &rootX, &rootY, &child);
         }
         Rect now;
