@@ -51,13 +51,17 @@ bool GetClipCursor(Rect* rect);
 char32_t KeyToChar(std::uint32_t vk);
 
 // --- input from the back end, in screen coordinates ---
+// `deliveredTo` is the top-level window the display delivered the event to: the event is hit
+// tested inside that window only, since the display knows what lies on top. 0 (a back end without
+// windows of its own, a test) takes the window under the point in the window system's order.
 enum class MouseButton { Left, Right, Middle };
-void InjectMouseMove(Point screen);
+void InjectMouseMove(Point screen, Hwnd deliveredTo = 0);
 // The pointer left our windows for the desktop or another program's window.
 void InjectMouseLeave();
-void InjectMouseButton(Point screen, MouseButton button, bool down);
+// A press on a top-level window a modal dialog disabled activates the dialog instead.
+void InjectMouseButton(Point screen, MouseButton button, bool down, Hwnd deliveredTo = 0);
 // delta in multiples of WHEEL_DELTA per notch, positive away from the user.
-void InjectMouseWheel(Point screen, int delta);
+void InjectMouseWheel(Point screen, int delta, Hwnd deliveredTo = 0);
 void InjectKey(std::uint32_t vk, bool down);
 
 } // namespace plat::win

@@ -31,17 +31,46 @@ WParam MouseKeyState(const InputState& in) {
     return state;
 }
 
-// Where a mouse event goes: the capturing window, else the window under the pointer.
+// Where a mouse event goes: the capturing window, else the window under the pointer. When the
+// display said which of the top-level windows it delivered the event to, the pointer is over that
+// one, whatever the window system's own order says: a manager may have stacked the windows
+// otherwise. A point outside it (the display keeps a held button's events on the window pressed)
+// is over no window of ours.
 struct MouseTarget {
     Hwnd hwnd = 0;
     bool captured = false;
 };
 
-MouseTarget FindMouseTarget(Point screen) {
+MouseTarget FindMouseTarget(Point screen, Hwnd deliveredTo) {
     auto& ws = WindowSystem::Instance();
     std::lock_guard lock(ws.Mutex());
     if (ws.Input().capture && ws.Windows().Find(ws.Input().capture)) return {ws.Input().capture, true};
+    if (deliveredTo != 0) return {ws.WindowFromPointInLocked(deliveredTo, screen), false};
     return {ws.WindowFromPointLocked(screen), false};
+}
+
+// A press on a top-level window a modal dialog disabled brings the dialog forward: the enabled
+// window it owns (at any depth) that lies highest, as the user looks for what holds the program.
+void ActivateWhatDisabled(Hwnd disabledTop) {
+    auto& ws = WindowSystem::Instance();
+    Hwnd modal = 0;
+    {
+        std::lock_guard lock(ws.Mutex());
+        const std::vector<Hwnd> order = ws.StackingOrderLocked();
+        for (auto it = order.rbegin(); it != order.rend() && modal == 0; ++it) {
+            auto w = ws.Windows().Find(*it);
+            if (!w || !ws.IsVisibleLocked(*w) || !ws.IsEnabledLocked(*w) || (w->style & WS_MINIMIZE)) continue;
+            // Owned by the disabled window, at any depth; the walk stops at a loop of owners.
+            const Window* at = w.get();
+            for (std::size_t depth = 0; at && depth <= order.size() && modal == 0; ++depth) {
+                const Hwnd owner = ws.OwnerTopLevelLocked(*at);
+                if (owner == disabledTop) modal = *it;
+                auto next = owner && owner != at->handle ? ws.Windows().Find(owner) : nullptr;
+                at = next.get();
+            }
+        }
+    }
+    if (modal != 0 && GetActiveWindow() != modal) SetActiveWindow(modal);
 }
 
 bool TopLevelEnabled(Hwnd hwnd) {
@@ -134,14 +163,14 @@ Point Clipped(const InputState& in, Point p) {
 
 } // namespace
 
-void InjectMouseMove(Point screen) {
+void InjectMouseMove(Point screen, Hwnd deliveredTo) {
     auto& ws = WindowSystem::Instance();
     {
         std::lock_guard lock(ws.Mutex());
         screen = Clipped(ws.Input(), screen);
         ws.Input().cursorPos = screen;
     }
-    const MouseTarget target = FindMouseTarget(screen);
+    const MouseTarget target = FindMouseTarget(screen, deliveredTo);
     if (target.hwnd == 0 || (!target.captured && !TopLevelEnabled(target.hwnd))) {
         NoteMouseOver(0, false);
         return;
@@ -175,7 +204,7 @@ Hwnd GetMouseOverWindow() {
     return ws.Input().mouseOver;
 }
 
-void InjectMouseButton(Point screen, MouseButton button, bool down) {
+void InjectMouseButton(Point screen, MouseButton button, bool down, Hwnd deliveredTo) {
     auto& ws = WindowSystem::Instance();
     {
         std::lock_guard lock(ws.Mutex());
@@ -183,10 +212,14 @@ void InjectMouseButton(Point screen, MouseButton button, bool down) {
         ws.Input().cursorPos = screen;
         SetKey(ws.Input().asyncKeys, ButtonVk(button), down);
     }
-    const MouseTarget target = FindMouseTarget(screen);
+    const MouseTarget target = FindMouseTarget(screen, deliveredTo);
     if (target.hwnd == 0) return;
-    // A disabled top-level window (the owner of a modal dialog) takes no clicks.
-    if (!target.captured && !TopLevelEnabled(target.hwnd)) return;
+    // A disabled top-level window (the owner of a modal dialog) takes no clicks; a press there
+    // brings the dialog forward.
+    if (!target.captured && !TopLevelEnabled(target.hwnd)) {
+        if (down) ActivateWhatDisabled(GetAncestor(target.hwnd, GA_ROOT));
+        return;
+    }
     std::uint32_t msg = ButtonMessage(button, down);
     if (down) {
         if (!target.captured && !ActivateOnPress(target.hwnd, msg, screen)) return;
@@ -216,7 +249,7 @@ void InjectMouseButton(Point screen, MouseButton button, bool down) {
     PostMouse(target.hwnd, target.captured, msg, screen);
 }
 
-void InjectMouseWheel(Point screen, int delta) {
+void InjectMouseWheel(Point screen, int delta, Hwnd deliveredTo) {
     // The wheel turns what is under the pointer (the capturing window while there is one), so a
     // field scrolls without being clicked first; over no window of ours that takes input, it
     // turns what has the focus, as keys do.
@@ -226,7 +259,7 @@ void InjectMouseWheel(Point screen, int delta) {
         screen = Clipped(ws.Input(), screen);
         ws.Input().cursorPos = screen;
     }
-    const MouseTarget under = FindMouseTarget(screen);
+    const MouseTarget under = FindMouseTarget(screen, deliveredTo);
     Hwnd target = under.hwnd != 0 && (under.captured || TopLevelEnabled(under.hwnd)) ? under.hwnd : 0;
     if (target == 0) target = GetFocus();
     if (target == 0) target = GetActiveWindow();

@@ -33,7 +33,8 @@ std::vector<Hwnd> WindowSystem::StackingOrderLocked() {
     // owner was brought to the top, or made top-most). Going from the top down, each lifted window
     // lands below those lifted before it, so the owned windows keep their order among themselves.
     // A chain of n owners needs at most n passes; a loop of owners, which never settles, is cut
-    // off there.
+    // off there. An owned window the display shows below its owner (the manager raised the owner)
+    // is left there while the owner takes input; below a disabled owner it is always lifted.
     std::vector<Hwnd> normal;
     std::vector<Hwnd> topmost;
     for (Hwnd h : topLevels_) {
@@ -48,6 +49,10 @@ std::vector<Hwnd> WindowSystem::StackingOrderLocked() {
                 auto w = windows_.Find(layer[i]);
                 const Hwnd owner = w ? OwnerTopLevelLocked(*w) : 0;
                 if (!owner || owner == layer[i]) continue;
+                if (w->shownBelowOwner) {
+                    auto ownerWindow = windows_.Find(owner);
+                    if (ownerWindow && IsEnabledLocked(*ownerWindow)) continue;
+                }
                 const auto at = std::find(layer.begin() + static_cast<std::ptrdiff_t>(i) + 1, layer.end(), owner);
                 if (at == layer.end()) continue;
                 // Just above the owner: into the owner's place, the owner and those between down.
@@ -62,6 +67,30 @@ std::vector<Hwnd> WindowSystem::StackingOrderLocked() {
     ownedAboveOwners(topmost);
     normal.insert(normal.end(), topmost.begin(), topmost.end());
     return normal;
+}
+
+void WindowSystem::AdoptScreenOrderLocked(const std::vector<Hwnd>& shownBottomFirst) {
+    // The windows the display stacks take the places they hold in the z-order list among
+    // themselves, in the display's order; every other window keeps its place.
+    std::vector<std::size_t> slots;
+    std::vector<Hwnd> shown;
+    for (Hwnd h : shownBottomFirst) {
+        if (std::find(shown.begin(), shown.end(), h) != shown.end()) continue;
+        const auto at = std::find(topLevels_.begin(), topLevels_.end(), h);
+        if (at == topLevels_.end()) continue;
+        slots.push_back(static_cast<std::size_t>(at - topLevels_.begin()));
+        shown.push_back(h);
+    }
+    std::sort(slots.begin(), slots.end());
+    for (std::size_t i = 0; i < slots.size(); ++i) topLevels_[slots[i]] = shown[i];
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto w = windows_.Find(shown[i]);
+        if (!w) continue;
+        const Hwnd owner = OwnerTopLevelLocked(*w);
+        const auto ownerAt = std::find(shown.begin(), shown.end(), owner);
+        w->shownBelowOwner = owner && owner != shown[i] && ownerAt != shown.end() &&
+                             static_cast<std::size_t>(ownerAt - shown.begin()) > i;
+    }
 }
 
 } // namespace plat::win

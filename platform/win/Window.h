@@ -39,6 +39,7 @@ struct Window {
     gdi::Region update;             // client area still to be painted, client coordinates
     bool eraseNeeded = false;       // the next BeginPaint erases the background first
     bool frameNeeded = false;       // the non-client frame is to be painted (WM_NCPAINT)
+    bool shownBelowOwner = false;   // the display shows it below its owner (a manager raised the owner)
     std::optional<gdi::Region> shape; // window region in window coordinates (none: the rectangle)
     bool destroying = false;
     bool hiddenWithOwner = false;   // hidden because its owner was minimised

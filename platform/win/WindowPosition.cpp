@@ -78,7 +78,10 @@ void BringToTop(Hwnd hwnd) {
         auto w = ws.Windows().Find(hwnd);
         if (!w || w->parent || w->messageOnly) return;
         // The windows it owns stay above it, in their order: the stacking rule puts them there.
+        // Those the display shows below it (the user raised it above them through the manager)
+        // stay there: a click on what the user brought forward does not bury it again.
         ReorderLocked(ws, *w, HWND_TOP);
+        w->shownBelowOwner = false;
     }
     ws.GetBackend().TopLevelRaised(hwnd);
 }

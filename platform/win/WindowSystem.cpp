@@ -168,17 +168,20 @@ gdi::Region WindowSystem::VisibleRegionLocked(const Window& w, bool clientOnly) 
 }
 
 Hwnd WindowSystem::WindowFromPointLocked(Point screen) {
-    Hwnd hit = 0;
     const std::vector<Hwnd> order = StackingOrderLocked();
-    for (auto it = order.rbegin(); it != order.rend() && !hit; ++it) {
-        auto w = windows_.Find(*it);
-        if (!w || !IsVisibleLocked(*w)) continue;
-        if (w->style & WS_MINIMIZE) continue; // minimised windows are not on the screen
-        if (w->rect.Contains(screen) &&
-            (!w->shape || w->shape->Contains(Point{screen.x - w->rect.left, screen.y - w->rect.top})))
-            hit = *it;
-    }
-    if (!hit) return 0;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (const Hwnd hit = WindowFromPointInLocked(*it, screen)) return hit;
+    return 0;
+}
+
+Hwnd WindowSystem::WindowFromPointInLocked(Hwnd topLevel, Point screen) {
+    auto top = windows_.Find(topLevel);
+    if (!top || top->parent || !IsVisibleLocked(*top)) return 0;
+    if (top->style & WS_MINIMIZE) return 0; // minimised windows are not on the screen
+    if (!top->rect.Contains(screen) ||
+        (top->shape && !top->shape->Contains(Point{screen.x - top->rect.left, screen.y - top->rect.top})))
+        return 0;
+    Hwnd hit = topLevel;
     for (;;) {
         auto w = windows_.Find(hit);
         const Point origin = ClientOriginLocked(*w);

@@ -74,11 +74,19 @@ public:
     // The deepest shown window under a screen point; disabled child windows let it through to
     // their parent.
     Hwnd WindowFromPointLocked(Point screen);
+    // The same, inside one top-level window only (0: the point is not on it): the display said
+    // which window the pointer is over, whatever the window system's own order says.
+    Hwnd WindowFromPointInLocked(Hwnd topLevel, Point screen);
     // The top-level windows as the screen stacks them, bottom first: the top-most layer above the
     // other, each owned window above its owner and in its owner's layer, at any depth of
     // ownership; otherwise as the z-order list has them. Every view of the stacking (hit testing,
     // the screen, the display's own windows) takes it from here.
     std::vector<Hwnd> StackingOrderLocked();
+    // The display's own stacking of the top-level windows it shows (bottom first) becomes the
+    // z-order of those windows: a window manager or the user restacked them. An owned window the
+    // display shows below its owner stays there until it is raised itself, unless its owner is
+    // disabled: a modal dialog is always lifted above the windows it disabled.
+    void AdoptScreenOrderLocked(const std::vector<Hwnd>& shownBottomFirst);
     // In the top-most layer: top-most itself, or owned, at any depth, by a top-most window.
     bool InTopmostLayerLocked(const Window& w);
     // The top-level window of a window's owner (0: none).

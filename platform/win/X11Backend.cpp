@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct X11Backend::Impl {
     Atom netRestackWindow = 0;
     Atom netSupportingWmCheck = 0;
     Atom netSupported = 0;
+    Atom netClientListStacking = 0;
     std::recursive_mutex mutex;
     std::map<std::uint32_t, ::Window> windows; // top-level handle -> X window
     std::map<::Window, std::uint32_t> handles;
@@ -65,6 +67,14 @@ struct X11Backend::Impl {
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
     std::atomic<bool> applyingWmState{false};   // a minimise the manager made, not to be asked of it again
     std::atomic<bool> lost{false};               // the connection is gone: no more X calls
+    // The manager's order, followed (see FollowManagerOrder): the frame that holds each of ours
+    // among the root's children, whose restacking we hear of, and the sibling each lay above.
+    std::map<std::uint32_t, ::Window> frameOf;
+    std::map<::Window, std::uint32_t> frames;
+    std::map<::Window, ::Window> frameAbove;
+    bool orderStale = false;                     // the manager may have restacked ours
+    std::vector<std::uint32_t> orderRestackedFor; // the order seen when the rules last asked a restack
+    unsigned rulesRestacks = 0;                  // restacks the rules asked of the manager, in all
 };
 
 namespace {
@@ -461,18 +471,6 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
     }
 }
 
-// Whether an undecorated window of ours lies below another window of ours: then the manager's
-// restacking of a frame may have put the frame's window under it.
-bool UnmanagedBelowOthers(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
-    bool seen = false;
-    for (std::uint32_t h : topFirst) {
-        if (!x.mapped.count(h)) continue;
-        if (seen && x.unmanaged.count(h)) return true;
-        seen = true;
-    }
-    return false;
-}
-
 // Activation the window system made (not one that came from the manager): the manager is asked to
 // give the window the focus and raise it, as the user's click would.
 void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
@@ -500,42 +498,169 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     x.applyingWmState = false;
 }
 
+// The root and the manager's frames around ours: what they tell is noted, and the manager's order
+// followed once the events waiting are handled. Answers whether the event was one of theirs.
+bool HandleDesktopEvent(X11Backend::Impl& x, const XEvent& ev) {
+    std::lock_guard lock(x.mutex);
+    if (ev.xany.window == x.root) {
+        if (ev.type == PropertyNotify) {
+            // A manager came, went or changed what it supports.
+            if (ev.xproperty.atom == x.netSupportingWmCheck || ev.xproperty.atom == x.netSupported) {
+                x.managerKnown = false;
+                x.orderStale = true;
+            }
+            if (ev.xproperty.atom == x.netClientListStacking) x.orderStale = true;
+        }
+        return true;
+    }
+    auto frame = x.frames.find(ev.xany.window);
+    if (frame == x.frames.end()) return false;
+    if (ev.type == ConfigureNotify) {
+        // Restacked when the sibling it lies above changed; a move alone leaves the order.
+        auto [above, fresh] = x.frameAbove.try_emplace(frame->first, ev.xconfigure.above);
+        if (fresh || above->second != ev.xconfigure.above) x.orderStale = true;
+        above->second = ev.xconfigure.above;
+    } else if (ev.type == DestroyNotify) {
+        x.frameOf.erase(frame->second);
+        x.frameAbove.erase(frame->first);
+        x.frames.erase(frame);
+    }
+    return true;
+}
+
+// Hears of the restacking of the frame that holds one of ours (0: none, ours lies among the
+// root's children itself).
+void FollowFrame(X11Backend::Impl& x, std::uint32_t hwnd, ::Window frame) {
+    if (auto old = x.frameOf.find(hwnd); old != x.frameOf.end()) {
+        if (old->second == frame) return;
+        x.frames.erase(old->second);
+        x.frameAbove.erase(old->second);
+        // The old frame may be gone already.
+        WithoutErrors(x.display, [&] { XSelectInput(x.display, old->second, NoEventMask); });
+        x.frameOf.erase(old);
+    }
+    if (frame == 0) return;
+    if (!WithoutErrors(x.display, [&] { XSelectInput(x.display, frame, StructureNotifyMask); })) return;
+    x.frameOf[hwnd] = frame;
+    x.frames[frame] = hwnd;
+}
+
+// Our windows the manager stacks (mapped, framed or not), bottom first, as the screen shows them:
+// in the order of the root's children that hold them. An EWMH manager's stacking list tells when
+// to look, not the order: fluxbox lists a window mapped later above one it keeps in its upper
+// layer, below which the window lies on the screen.
+std::vector<std::uint32_t> ShownOrderOfOurs(X11Backend::Impl& x) {
+    std::vector<std::uint32_t> ours;
+    auto counts = [&](std::uint32_t h) { return x.mapped.count(h) && !x.unmanaged.count(h); };
+    std::map<::Window, std::uint32_t> byRootLevel;
+    for (const auto& [h, xw] : x.windows) {
+        if (!counts(h)) continue;
+        auto frame = x.frameOf.find(h);
+        byRootLevel[frame != x.frameOf.end() ? frame->second : xw] = h;
+    }
+    if (byRootLevel.empty()) return ours;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.display, x.root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (auto it = byRootLevel.find(children[i]); it != byRootLevel.end()) ours.push_back(it->second);
+    }
+    if (children) XFree(children);
+    return ours;
+}
+
+// Our undecorated windows (menus, hints, the plug-in's own windows) go back where the window
+// system's order has them among ours, each just above the window of ours below it: a frame the
+// manager raised does not cover the box or popup above it (a modal box among them), and nothing
+// is raised above another program's window the user brought forward.
+void PlaceUnmanagedAmongFrames(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
+    ::Window below = 0; // the root's child holding the window of ours just below, going up
+    std::optional<bool> managerRuns;
+    for (auto it = topFirst.rbegin(); it != topFirst.rend(); ++it) {
+        auto w = x.windows.find(*it);
+        if (w == x.windows.end() || !x.mapped.count(*it)) continue;
+        if (!x.unmanaged.count(*it)) {
+            // A window the manager is still to frame gives no place to stack against.
+            auto frame = x.frameOf.find(*it);
+            if (frame != x.frameOf.end()) below = frame->second;
+            else if (!(managerRuns ? *managerRuns : *(managerRuns = ManagerRedirects(x)))) below = w->second;
+            continue;
+        }
+        if (below) {
+            XWindowChanges changes{};
+            changes.sibling = below;
+            changes.stack_mode = Above;
+            XConfigureWindow(x.display, w->second, CWSibling | CWStackMode, &changes);
+        }
+        below = w->second;
+    }
+}
+
+// The manager (or the user through it: a title bar, a pager, "always on top") restacked our
+// windows: the window system takes that order as its own, so hit testing and activation read what
+// the user sees. Where the window system's rules want another order (a modal dialog below the
+// window it disabled), the manager is asked once for each order it shows: a manager that keeps
+// its own order is not asked again and again. Our undecorated windows follow the frames.
+void FollowManagerOrder(X11Backend::Impl& x) {
+    std::vector<std::uint32_t> shown;
+    {
+        std::lock_guard lock(x.mutex);
+        if (x.lost) return;
+        x.orderStale = false;
+        shown = ShownOrderOfOurs(x);
+    }
+    {
+        auto& ws = WindowSystem::Instance();
+        std::lock_guard lock(ws.Mutex());
+        ws.AdoptScreenOrderLocked(shown);
+    }
+    const std::vector<std::uint32_t> order = StackingTopFirst();
+    std::lock_guard lock(x.mutex);
+    if (x.lost) return;
+    std::vector<std::uint32_t> wanted;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (std::find(shown.begin(), shown.end(), *it) != shown.end()) wanted.push_back(*it);
+    if (wanted != shown && shown != x.orderRestackedFor) {
+        x.orderRestackedFor = shown;
+        ++x.rulesRestacks;
+        Restack(x, order);
+    } else {
+        PlaceUnmanagedAmongFrames(x, order);
+    }
+    XFlush(x.display);
+}
+
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
+    if (HandleDesktopEvent(x, ev)) return;
     std::uint32_t hwnd = 0;
     {
         std::lock_guard lock(x.mutex);
-        if (ev.xany.window == x.root) {
-            // A manager came, went or changed what it supports.
-            if (ev.type == PropertyNotify &&
-                (ev.xproperty.atom == x.netSupportingWmCheck || ev.xproperty.atom == x.netSupported))
-                x.managerKnown = false;
-            if (ev.type != ConfigureNotify) return;
-            // A window among the root's children was restacked (the manager moved a frame, or
-            // another program its window): ours without a frame go back where the order has them.
-            auto own = x.handles.find(ev.xconfigure.window);
-            if (own != x.handles.end() && x.unmanaged.count(own->second)) return;
-        }
-        if (ev.xany.window == x.root) {
-            // Outside the lock: the window system's order is taken first.
-        } else if (auto it = x.handles.find(ev.xany.window); it == x.handles.end()) {
-            return;
-        } else {
-            hwnd = it->second;
-        }
-    }
-    if (hwnd == 0) {
-        const std::vector<std::uint32_t> order = StackingTopFirst();
-        std::lock_guard lock(x.mutex);
-        if (UnmanagedBelowOthers(x, order)) Restack(x, order, true);
-        return;
+        auto it = x.handles.find(ev.xany.window);
+        if (it == x.handles.end()) return;
+        hwnd = it->second;
     }
     switch (ev.type) {
+    case MapNotify:
+    case UnmapNotify: {
+        std::lock_guard lock(x.mutex);
+        x.orderStale = true;
+        break;
+    }
     case ReparentNotify: {
         // Into a manager's frame or back to the root: a manager started or ended.
         const bool framed = ev.xreparent.parent != x.root;
         const std::vector<std::uint32_t> order = StackingTopFirst();
         std::lock_guard lock(x.mutex);
         x.managerKnown = false;
+        x.orderStale = true;
+        FollowFrame(x, hwnd, framed ? RootLevelOf(x, ev.xreparent.window) : 0);
+        // A manager that reads no state from the window it maps (fluxbox) hears "above" now that
+        // it handles the window; to one that read it, the request changes nothing.
+        if (auto above = x.above.find(hwnd); framed && above != x.above.end() && above->second &&
+                                              ManagerSupports(x, x.netWmState)) {
+            SendToManager(x, ev.xreparent.window, x.netWmState, 1, static_cast<long>(x.netWmStateAbove), 0, 1);
+            XFlush(x.display);
+        }
         // The window the last restacking could not stack against is in its frame now.
         if (x.awaitingFrame.erase(hwnd) && framed && x.mapped.count(hwnd)) {
             Restack(x, order);
@@ -563,6 +688,8 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         ::Window child = 0;
         {
             std::lock_guard lock(x.mutex);
+            // A restack asked of one of ours may reach its frame or only the window itself.
+            x.orderStale = true;
             XTranslateCoordinates(x.display, ev.xconfigure.window, x.root, 0, 0, &rootX, &rootY, &child);
         }
         Rect now;
@@ -580,12 +707,13 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     case ButtonRelease: {
         const Point at{ev.xbutton.x_root, ev.xbutton.y_root};
         const bool down = ev.type == ButtonPress;
+        // To the window the server delivered it to: the one the user sees there.
         switch (ev.xbutton.button) {
-        case Button1: InjectMouseButton(at, MouseButton::Left, down); break;
-        case Button2: InjectMouseButton(at, MouseButton::Middle, down); break;
-        case Button3: InjectMouseButton(at, MouseButton::Right, down); break;
-        case Button4: if (down) InjectMouseWheel(at, WHEEL_DELTA); break;
-        case Button5: if (down) InjectMouseWheel(at, -WHEEL_DELTA); break;
+        case Button1: InjectMouseButton(at, MouseButton::Left, down, hwnd); break;
+        case Button2: InjectMouseButton(at, MouseButton::Middle, down, hwnd); break;
+        case Button3: InjectMouseButton(at, MouseButton::Right, down, hwnd); break;
+        case Button4: if (down) InjectMouseWheel(at, WHEEL_DELTA, hwnd); break;
+        case Button5: if (down) InjectMouseWheel(at, -WHEEL_DELTA, hwnd); break;
         default: break;
         }
         break;
@@ -600,7 +728,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
             const int cy = std::clamp(at.y, clip.top, clip.bottom - 1);
             XWarpPointer(x.display, None, x.root, 0, 0, 0, 0, cx, cy);
         }
-        InjectMouseMove(at);
+        InjectMouseMove(at, hwnd);
         break;
     }
     case EnterNotify:
@@ -609,7 +737,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // ours: no motion in our windows tells of that. Crossings made by a grab starting or ending
         // are no move.
         if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) break;
-        if (ev.type == EnterNotify) InjectMouseMove({ev.xcrossing.x_root, ev.xcrossing.y_root});
+        if (ev.type == EnterNotify) InjectMouseMove({ev.xcrossing.x_root, ev.xcrossing.y_root}, hwnd);
         else InjectMouseLeave();
         break;
     case KeyPress:
@@ -621,23 +749,24 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         break;
     }
     case FocusIn:
-        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.detail == NotifyPointer) break;
+        // Also with the focus following the pointer (detail NotifyPointer: the server's focus is
+        // the pointer's root, and the pointer came into this window), which is the only activation
+        // such a desktop makes: a click there sends no focus.
+        if (ev.xfocus.mode == NotifyGrab) break;
         {
             std::lock_guard lock(x.mutex);
-            x.focused = ev.xfocus.window;
+            // The pointer crossing an undecorated window (a menu, a hint) activates nothing: the
+            // desktop never activates those.
+            if (ev.xfocus.detail == NotifyPointer && x.unmanaged.count(hwnd)) break;
+            if (ev.xfocus.detail != NotifyPointer) x.focused = ev.xfocus.window;
+            // A manager that raises what it focuses restacked it: the order is followed, and a
+            // modal dialog below the window it disabled is put back (FollowManagerOrder), once.
+            x.orderStale = true;
         }
-        if (!IsWindowEnabled(hwnd)) {
-            // The manager gave the focus to a window a modal dialog disabled (its frame was
-            // clicked): the dialog comes back on top and takes it.
-            const Hwnd active = GetActiveWindow();
-            if (active == 0 || active == hwnd) break;
-            const std::vector<std::uint32_t> order = StackingTopFirst();
-            std::lock_guard lock(x.mutex);
-            Restack(x, order);
-            RequestActivation(x, active);
-            XFlush(x.display);
-            break;
-        }
+        // A window a modal dialog disabled takes the focus the manager gives it and nothing more:
+        // its keys go to the program's focus, the dialog's, and asking the focus back would only
+        // start a round with a manager whose focus follows the pointer.
+        if (!IsWindowEnabled(hwnd)) break;
         x.applyingFocus = true;
         SetActiveWindow(hwnd);
         x.applyingFocus = false;
@@ -685,12 +814,14 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName, std
     impl->netRestackWindow = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
     impl->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     impl->netSupported = XInternAtom(d, "_NET_SUPPORTED", False);
+    impl->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
     XSetErrorHandler(OnProtocolError);
     XSetIOErrorHandler(OnConnectionLost);
     XSetIOErrorExitHandler(d, OnConnectionLostExit, impl.get());
-    // A manager that comes or goes under the running program changes these.
-    // The restacking of the root's children (a manager's frames among them) is followed too.
-    XSelectInput(d, impl->root, PropertyChangeMask | SubstructureNotifyMask);
+    // A manager that comes or goes under the running program changes these, and an EWMH manager
+    // lists its stacking there. Nothing else of the root is heard: the windows of other programs
+    // moving or restacking cost the panel nothing; our frames' restacking is heard on the frames.
+    XSelectInput(d, impl->root, PropertyChangeMask);
     WindowSystem::Instance().SetScreenSize(
         {DisplayWidth(impl->display, impl->screen), DisplayHeight(impl->display, impl->screen)});
     return std::unique_ptr<X11Backend>(new X11Backend(std::move(impl)));
@@ -728,20 +859,30 @@ bool X11Backend::Wait(int wakeFd, sys::Nanoseconds timeout) {
 }
 
 void X11Backend::Pump() {
-    for (;;) {
+    // A bounded batch: however fast events come (a manager answering every request with events),
+    // the thread returns to its messages, and the next Wait finds the rest at once.
+    constexpr int kEventsPerPump = 256;
+    for (int handled = 0;; ++handled) {
         XEvent ev;
         {
             std::lock_guard lock(impl_->mutex);
             if (impl_->lost) return;
             FollowCursor(*impl_);
-            if (XPending(impl_->display) == 0) {
+            if (handled == kEventsPerPump || XPending(impl_->display) == 0) {
                 FlushDirty(*impl_);
-                return;
+                break;
             }
             XNextEvent(impl_->display, &ev);
         }
         HandleEvent(*impl_, ev);
     }
+    // Once per batch: the manager's restacking comes as many events.
+    bool stale;
+    {
+        std::lock_guard lock(impl_->mutex);
+        stale = impl_->orderStale && !impl_->lost;
+    }
+    if (stale) FollowManagerOrder(*impl_);
 }
 
 void X11Backend::SurfaceChanged(std::uint32_t topLevel, const gdi::Rect& area) {
@@ -838,8 +979,9 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     } else {
         impl_->iconic.erase(topLevel);
         if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);
-        // Mapped on top of everything, or made top-most or not: back into the window system's order.
-        Restack(*impl_, order);
+        // Mapped on top of everything, or made top-most or not: back into the window system's
+        // order. A move the manager made changed no order.
+        if (!impl_->applyingConfigure) Restack(*impl_, order);
         Present(*impl_, topLevel);
     }
     XFlush(d);
@@ -849,7 +991,9 @@ void X11Backend::TopLevelRaised(std::uint32_t topLevel) {
     const std::vector<std::uint32_t> order = StackingTopFirst();
     std::lock_guard lock(impl_->mutex);
     if (impl_->lost) return;
-    Restack(*impl_, order);
+    // An activation the manager made is stacked as the manager stacked it (a manager whose focus
+    // follows the pointer raises nothing): only our undecorated windows follow it.
+    Restack(*impl_, order, impl_->applyingFocus);
     if (!impl_->applyingFocus) RequestActivation(*impl_, topLevel);
     XFlush(impl_->display);
 }
@@ -893,6 +1037,11 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);
     impl_->awaitingFrame.erase(topLevel);
+    if (auto frame = impl_->frameOf.find(topLevel); frame != impl_->frameOf.end()) {
+        impl_->frames.erase(frame->second);
+        impl_->frameAbove.erase(frame->second);
+        impl_->frameOf.erase(frame);
+    }
     if (impl_->focused == it->second) impl_->focused = 0;
     if (impl_->lost) {
         impl_->windows.erase(it);

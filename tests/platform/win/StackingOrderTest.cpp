@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win/InputApi.h"
+#include "platform/win/Messages.h"
 #include "platform/win/WindowSystem.h"
 #include "tests/platform/win/TestWindows.h"
 
@@ -93,6 +94,96 @@ TEST_F(WindowTest, OwnedWindowsKeepTheirOrderWhenTheirOwnerComesUp) {
     SetActiveWindow(owner);
     EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{first, ofSecond, second, owner, other}));
     for (Hwnd h : {ofSecond, second, first, owner, other}) DestroyWindow(h);
+}
+
+// The display's order taken back: what a manager did (raised the owner above a window it owns, by
+// a title bar or a pager) is what hit testing and activation read, until the owned window itself
+// is raised; a window a modal dialog disabled never keeps the dialog below it.
+TEST_F(WindowTest, TheDisplaysOrderIsTakenBackButAModalDialogStaysAboveWhatItDisabled) {
+    const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
+    const Hwnd list = test::MakeTopLevel(10, 10, 200, 150, shown, panel);
+    const Hwnd other = test::MakeTopLevel(400, 0, 100, 100, shown);
+    SetActiveWindow(list);
+    auto adopt = [](std::vector<Hwnd> bottomFirst) {
+        auto& ws = WindowSystem::Instance();
+        std::lock_guard lock(ws.Mutex());
+        ws.AdoptScreenOrderLocked(bottomFirst);
+    };
+    ASSERT_EQ(RuleTopFirst().front(), list);
+
+    adopt({other, list, panel}); // the manager raised the panel above the list
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{panel, list, other}));
+    EXPECT_EQ(GetAncestor(WindowFromPoint({50, 50}), GA_ROOT), panel) << "hit testing reads what the user sees";
+
+    EnableWindow(panel, false); // the list is a modal dialog now
+    EXPECT_EQ(RuleTopFirst().front(), list) << "a modal dialog is lifted above the window it disabled";
+    adopt({other, list, panel});
+    EXPECT_EQ(RuleTopFirst().front(), list) << "whatever raised the disabled window";
+    EnableWindow(panel, true);
+
+    adopt({other, list, panel});
+    SetActiveWindow(other);
+    SetActiveWindow(panel); // a click on the panel the user brought forward
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{panel, other, list})) << "what the user buried stays so";
+    SetActiveWindow(list);
+    EXPECT_EQ(RuleTopFirst(), (std::vector<Hwnd>{list, panel, other})) << "until it is raised itself";
+    for (Hwnd h : {list, panel, other}) DestroyWindow(h);
+}
+
+// Input goes to the top-level window the display delivered it to, hit tested inside that window
+// only: the window system's own order may not know yet what a manager raised. A press on a window
+// a modal dialog disabled brings the dialog forward.
+TEST_F(WindowTest, InputGoesToTheWindowTheDisplayDeliveredItTo) {
+    const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
+    const Hwnd list = test::MakeTopLevel(10, 10, 200, 150, shown, panel);
+    const Hwnd other = test::MakeTopLevel(500, 0, 100, 100, shown);
+    test::Pump();
+    ASSERT_EQ(GetAncestor(WindowFromPoint({100, 100}), GA_ROOT), list);
+    auto& log = test::Recorder::Get();
+    auto presses = [&](Hwnd h) { return log.Messages(h, {WM_LBUTTONDOWN, WM_MOUSEWHEEL}).size(); };
+    log.Clear();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Hwnd gets;
+    };
+    const Case cases[] = {
+        {"a press delivered to the panel",
+         [&] {
+             InjectMouseButton({100, 100}, MouseButton::Left, true, panel);
+             InjectMouseButton({100, 100}, MouseButton::Left, false, panel);
+         },
+         panel},
+        {"the wheel delivered to the panel", [&] { InjectMouseWheel({100, 100}, WHEEL_DELTA, panel); }, panel},
+        {"a press delivered to the list", [&] { InjectMouseButton({100, 100}, MouseButton::Left, true, list); }, list},
+    };
+    for (const Case& c : cases) {
+        const auto before = presses(c.gets);
+        c.act();
+        test::Pump();
+        EXPECT_EQ(presses(c.gets), before + 1) << c.what;
+        InjectMouseButton({100, 100}, MouseButton::Left, false, c.gets);
+        test::Pump();
+    }
+    // Outside the window it was delivered to (a button held since a press elsewhere): nobody's.
+    const auto before = presses(0);
+    InjectMouseButton({550, 50}, MouseButton::Left, true, panel);
+    test::Pump();
+    EXPECT_EQ(presses(0), before) << "a point outside the window delivered to";
+    InjectMouseButton({550, 50}, MouseButton::Left, false, panel);
+
+    SetActiveWindow(other);
+    EnableWindow(panel, false);
+    const auto panelBefore = presses(panel);
+    InjectMouseButton({250, 180}, MouseButton::Left, true, panel);
+    InjectMouseButton({250, 180}, MouseButton::Left, false, panel);
+    test::Pump();
+    EXPECT_EQ(presses(panel), panelBefore) << "the disabled panel takes no press";
+    EXPECT_EQ(GetActiveWindow(), list) << "the press brings the modal dialog forward";
+    EnableWindow(panel, true);
+    for (Hwnd h : {list, panel, other}) DestroyWindow(h);
 }
 
 } // namespace

@@ -19,9 +19,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -189,20 +191,10 @@ public:
         if (children) XFree(children);
         return order;
     }
-    // Whether `upper` lies above `lower` in the manager's stacking (both there); a window no
-    // manager handles (one without a frame) is in no manager's list: then on the screen itself.
-    bool StackedAbove(Window upper, Window lower) {
-        std::vector<Window> order = Stacking();
-        if (!EwmhManagerRuns()) {
-            upper = RootLevel(upper);
-            lower = RootLevel(lower);
-        } else if (!Managed(upper) || !Managed(lower)) {
-            return OnScreenAbove(upper, lower);
-        }
-        const auto u = std::find(order.begin(), order.end(), upper);
-        const auto l = std::find(order.begin(), order.end(), lower);
-        return u != order.end() && l != order.end() && u > l;
-    }
+    // Whether `upper` lies above `lower` on the screen, as the X server stacks the root's children
+    // that hold them: an EWMH manager's stacking list need not say (fluxbox lists a window mapped
+    // later above one it keeps in its upper layer, below which the window lies).
+    bool StackedAbove(Window upper, Window lower) { return OnScreenAbove(upper, lower); }
     bool HasState(Window w, const char* state) {
         const auto states = Property(w, "_NET_WM_STATE", XA_ATOM);
         return std::find(states.begin(), states.end(), AtomOf(state)) != states.end();
@@ -350,6 +342,193 @@ private:
     Display* display_ = nullptr;
     Window root_ = 0;
     XTest xtest_;
+};
+
+} // namespace lxq::desktoptest
+
+namespace lxq::desktoptest {
+
+// The window managers the desktop tests run the panel under ("" for none): ones that follow EWMH
+// and one that does not, ones whose focus follows the pointer (twm, and jwm by default: a click
+// then sends no focus) and ones where a click gives it. A manager missing from the machine skips
+// its rows (scripts/deps installs them).
+struct Manager {
+    const char* program;
+    bool ewmh;
+    bool focusFollowsPointer;
+};
+inline constexpr Manager kManagers[] = {{"openbox", true, false}, {"icewm", true, false}, {"twm", false, true},
+                                        {"jwm", true, true},      {"fluxbox", true, false}, {"", false, false}};
+inline void PrintTo(const Manager& m, std::ostream* out) { *out << (*m.program ? m.program : "no manager"); }
+
+// What a user does to the desktop through the manager, and what the X server answers, beyond
+// DesktopUser's look.
+class DesktopHand {
+public:
+    explicit DesktopHand(DesktopUser& user) : user_(user), d_(user.display()), root_(DefaultRootWindow(d_)) {}
+
+    // A shown window whose title starts so (0: none); the title may say more (a file name).
+    Window FindShownStarting(const std::string& start) { return FindBelow(root_, start); }
+
+    // A point on the title bar of a window's frame, above the window itself (false: no frame, or
+    // a frame without room above the window).
+    bool TitleBarPoint(Window w, int& x, int& y) {
+        const Window frame = user_.RootLevel(w);
+        int fx = 0, fy = 0, wx = 0, wy = 0;
+        if (frame == w || !user_.Origin(frame, fx, fy) || !user_.Origin(w, wx, wy) || wy - fy < 6) return false;
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(d_, w, &at)) return false;
+        x = wx + std::min(at.width / 2, 160);
+        y = fy + (wy - fy) / 2;
+        return true;
+    }
+    // A real press and release of a button at a point of the screen through XTEST, as a mouse
+    // makes them (buttons 4 and 5 turn the wheel). False: no XTEST library.
+    bool Press(int x, int y, unsigned button = 1) {
+        static void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!xtst) return false;
+        using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+        using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+        auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        auto press = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (!motion || !press) return false;
+        motion(d_, -1, x, y, 0);
+        press(d_, button, True, 0);
+        press(d_, button, False, 0);
+        XSync(d_, False);
+        return true;
+    }
+    // A pager's raise (xdotool windowraise): the window itself asked to the top; a manager that
+    // framed it gets the request.
+    void PagerRaise(Window w) {
+        XRaiseWindow(d_, w);
+        XSync(d_, False);
+    }
+    // The window menu's "always on top" (wmctrl -b add,above), as EWMH asks it of the manager.
+    void AlwaysOnTop(Window w, bool on) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = user_.AtomOf("_NET_WM_STATE");
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0;
+        ev.xclient.data.l[1] = static_cast<long>(user_.AtomOf("_NET_WM_STATE_ABOVE"));
+        ev.xclient.data.l[3] = 2;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XSync(d_, False);
+    }
+    // A window moved as a user drags it: through its manager, its own place (not the frame's).
+    void Move(Window w, int x, int y) {
+        XMoveWindow(d_, w, x, y);
+        XSync(d_, False);
+    }
+    // Which of the windows lies on top at a point of the screen, as the X server has it: the
+    // root's child there, and inside it the deepest child that holds one of them (0: none).
+    Window OnTopAt(int x, int y, const std::vector<Window>& candidates) {
+        Window w = root_;
+        for (int depth = 0; depth < 16; ++depth) {
+            int cx = 0, cy = 0;
+            Window child = 0;
+            if (!XTranslateCoordinates(d_, root_, w, x, y, &cx, &cy, &child) || child == 0) break;
+            w = child;
+            if (std::find(candidates.begin(), candidates.end(), w) != candidates.end()) return w;
+        }
+        return 0;
+    }
+
+private:
+    Window FindBelow(Window w, const std::string& start) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d_, w, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (user_.Title(children[i]).rfind(start, 0) == 0 && user_.Viewable(children[i])) found = children[i];
+            else found = FindBelow(children[i], start);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    DesktopUser& user_;
+    Display* d_;
+    Window root_;
+};
+
+// Counts, on a connection of its own, what the X server tells of the desktop: restackings of the
+// root's children (the manager's frames, the windows without one) and of the manager's stacking
+// list, and focus changes (FocusIn on any window, as the server's focus moves).
+class DesktopWatch {
+public:
+    explicit DesktopWatch(const std::string& display) {
+        d_ = XOpenDisplay(display.c_str());
+        if (!d_) return;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        root_ = DefaultRootWindow(d_);
+        stacking_ = XInternAtom(d_, "_NET_CLIENT_LIST_STACKING", False);
+        active_ = XInternAtom(d_, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(d_, root_, SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+        XSync(d_, False);
+    }
+    ~DesktopWatch() {
+        if (d_) XCloseDisplay(d_);
+    }
+    DesktopWatch(const DesktopWatch&) = delete;
+    DesktopWatch& operator=(const DesktopWatch&) = delete;
+
+    struct Counts {
+        int restacks = 0;     // a root child restacked, or the manager's stacking list changed
+        int focusChanges = 0; // the server's focus moved (FocusIn on the root's tree, or the manager's active window)
+    };
+    // What happened during the next `seconds` (events only: no sampling).
+    Counts During(double seconds) {
+        Counts counts;
+        if (!d_) return counts;
+        XSync(d_, False);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            while (XPending(d_) > 0) Count(counts);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        }
+        return counts;
+    }
+    // The focus coming to this window is counted too.
+    void WatchFocusOf(Window w) {
+        if (!d_) return;
+        XSelectInput(d_, w, FocusChangeMask);
+        XSync(d_, False);
+    }
+    // Forgets what came so far.
+    void Drain() {
+        Counts ignored;
+        if (!d_) return;
+        XSync(d_, False);
+        while (XPending(d_) > 0) Count(ignored);
+    }
+
+private:
+    void Count(Counts& counts) {
+        XEvent ev;
+        XNextEvent(d_, &ev);
+        if (ev.type == ConfigureNotify && ev.xconfigure.event == root_) {
+            // A move alone leaves the sibling below the same.
+            auto [above, fresh] = above_.try_emplace(ev.xconfigure.window, ev.xconfigure.above);
+            if (!fresh && above->second != ev.xconfigure.above) ++counts.restacks;
+            above->second = ev.xconfigure.above;
+        }
+        if (ev.type == PropertyNotify && ev.xproperty.atom == stacking_) ++counts.restacks;
+        if (ev.type == PropertyNotify && ev.xproperty.atom == active_) ++counts.focusChanges;
+        if (ev.type == FocusIn && ev.xfocus.mode == NotifyNormal && ev.xfocus.window != root_) ++counts.focusChanges;
+    }
+    std::map<Window, Window> above_;
+
+    Display* d_ = nullptr;
+    Window root_ = 0;
+    Atom stacking_ = 0;
+    Atom active_ = 0;
 };
 
 } // namespace lxq::desktoptest

@@ -1,0 +1,417 @@
+// The front panel's input and stacking as a user meets them on a desktop: the user (or a pager, or
+// the window menu) restacks the panel's windows through the manager, then clicks or turns the wheel
+// on what is visible; a modal dialog stays above the windows it disabled whatever raised them; a
+// message box over a modal dialog under a manager whose focus follows the pointer starts no round
+// of focus changes, and a stop signal then closes the panel in order. Judged by what the program
+// did (a setting changed, the box closed, the settings saved) and by what the X server answers.
+// One table of managers (Desktop.h's) times scenarios; a manager missing from the machine skips.
+
+#include "app/forms/MenuWindows.h"
+#include "app/forms/RecordFile.h"
+#include "app/forms/TRangeRecord.h"
+#include "tests/system/SystemRig.h"
+
+// Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
+#include "tests/system/desktop/Desktop.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+// A namespace of its own: the desktop test files are built as one unit.
+namespace lxq::desktopinputtest {
+namespace {
+
+using namespace lxq::desktoptest;
+using namespace lxq::systemtest;
+
+constexpr const char* kPanelTitle = "Talvenor Q745e - #SIMU0001";
+constexpr const char* kRecallTitle = "Recall frequency";
+constexpr const char* kAboutTitle = "About LX-Q712";
+constexpr const char* kAutostepTitle = "Auto-stepping";
+
+// Places on the panel's window, from its top left corner.
+struct Spot {
+    int x, y;
+};
+constexpr Spot kAgcFast{410, 381};
+constexpr Spot kKnob{649, 116};
+constexpr Spot kEmpty{40, 430}; // the panel's own surface, nothing on it takes a click
+
+class DesktopInput;
+struct Scenario {
+    const char* name;
+    bool needsManager;
+    bool needsEwmh;
+    std::function<void(DesktopInput&)> run;
+};
+
+class DesktopInput : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
+protected:
+    void SetUp() override {
+        const Manager& m = std::get<0>(GetParam());
+        const Scenario& s = *std::get<1>(GetParam());
+        if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
+        if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
+        if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
+        if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
+        user_.emplace(server_.Name());
+        ASSERT_NE(user_->display(), nullptr);
+        hand_.emplace(*user_);
+        std::filesystem::create_directories(folder_.File("config/lxq745"));
+        std::filesystem::create_directories(folder_.File("documents/Talvenor/Q745"));
+        std::ofstream(folder_.File("config/lxq745/settings.ini"))
+            << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+        std::ofstream(folder_.File("documents/Talvenor/Q745/LXQ745.ini")) << "[Application-SIMU0001]\nStayontop=0\n";
+        if (*m.program) {
+            manager_.emplace(m.program, server_.Name(), folder_.Path());
+            if (m.ewmh) {
+                ASSERT_TRUE(Eventually([&] { return user_->EwmhManagerRuns(); }, std::chrono::seconds(60)))
+                    << m.program << " started";
+            }
+        }
+    }
+
+public:
+    const Manager& TheManager() const { return std::get<0>(GetParam()); }
+    DesktopUser& User() { return *user_; }
+    DesktopHand& Hand() { return *hand_; }
+    const std::string& DisplayName() const { return server_.Name(); }
+    std::string DataFile(const std::string& name) const { return folder_.File("documents/Talvenor/Q745/" + name); }
+
+    // The panel started, shown (framed when a manager runs) and done starting.
+    Window StartPanel() {
+        lxq_test::ChildSetup setup;
+        setup.args = {"lxq745", "/g"};
+        setup.output = false;
+        setup.errors = true;
+        setup.deathSignal = SIGKILL;
+        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
+                             "XDG_CONFIG_HOME=" + folder_.File("config"),
+                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
+                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + folder_.File("run-audio.wav"),
+                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
+        panel_.emplace(std::move(setup));
+        Window panel = 0;
+        const bool managed = manager_.has_value();
+        EXPECT_TRUE(Eventually(
+            [&] {
+                panel = User().Find(kPanelTitle);
+                return User().Viewable(panel) && (!managed || User().Managed(panel));
+            },
+            std::chrono::seconds(60)))
+            << "the panel shows; debug output:\n" << DebugOutput();
+        EXPECT_TRUE(Eventually(
+            [&] {
+                const std::string said = DebugOutput();
+                return said.find("Started ") != std::string::npos && said.find("Panel is ready") != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << DebugOutput();
+        return panel;
+    }
+    // The panel's window has the keyboard: the pointer on it (a manager whose focus follows the
+    // pointer, or none) and, under an EWMH manager, activated as a task bar activates it.
+    void FocusPanel(Window panel) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(User().Origin(panel, x, y));
+        if (!User().MovePointer(x + kEmpty.x, y + kEmpty.y)) GTEST_SKIP() << "no XTEST library";
+        if (!TheManager().ewmh) return;
+        User().Activate(panel);
+        ASSERT_TRUE(Eventually([&] {
+            const auto active = User().Property(DefaultRootWindow(User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+            return !active.empty() && active[0] == panel;
+        })) << "the panel is active";
+    }
+    // A window the keys open: typed again while it does not show (a key typed while the focus is
+    // on its way is lost, as a user's is).
+    // The box of the panel's own (About) has no frame: the manager does not handle it.
+    Window OpenByKeys(Window panel, const std::function<bool()>& type, const std::string& title,
+                      bool framed = true) {
+        Window shown = 0;
+        for (int tries = 0; tries < 12 && !shown; ++tries) {
+            FocusPanel(panel);
+            if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return 0;
+            if (!type()) return 0;
+            Eventually([&] { return (shown = Hand().FindShownStarting(title)) != 0; }, std::chrono::seconds(5));
+        }
+        EXPECT_NE(shown, 0u) << "\"" << title << "\" opens; debug output:\n" << DebugOutput();
+        if (shown && manager_ && framed) {
+            EXPECT_TRUE(Eventually([&] { return User().Managed(shown); }, std::chrono::seconds(30)));
+        }
+        return shown;
+    }
+    // A menu of the panel opened by a key: a window without a frame that was not there before
+    // (false: none came).
+    bool OpensAMenu(KeySym key, bool withAlt) {
+        const std::vector<Window> before = User().ShownUnframed();
+        if (withAlt ? !User().Type(key, {XK_Alt_L}) : !User().Type(key)) return false;
+        return Eventually(
+            [&] {
+                for (Window w : User().ShownUnframed())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+                return false;
+            },
+            std::chrono::seconds(5));
+    }
+    // Which of the windows the X server shows on top at a place of the panel.
+    Window OnTopAt(Window panel, Spot at, const std::vector<Window>& windows) {
+        int x = 0, y = 0;
+        User().Origin(panel, x, y);
+        std::vector<Window> frames;
+        for (Window w : windows) frames.push_back(User().RootLevel(w));
+        const Window top = Hand().OnTopAt(x + at.x, y + at.y, frames);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i] == top) return windows[i];
+        return 0;
+    }
+    void PressAt(Window panel, Spot at, unsigned button = 1) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(User().Origin(panel, x, y));
+        ASSERT_TRUE(Hand().Press(x + at.x, y + at.y, button)) << "no XTEST library";
+    }
+    // Once the desktop settled after a restacking, nobody restacks any more: the panel asks the
+    // manager at most once for what it shows, and never answers its own request.
+    void ExpectTheDesktopSettles() {
+        DesktopWatch watch(DisplayName());
+        int restacks = 0;
+        for (int tries = 0; tries < 10; ++tries) {
+            restacks = watch.During(2.0).restacks;
+            if (restacks == 0) break;
+        }
+        EXPECT_EQ(restacks, 0) << "the stacking keeps changing: the panel and the manager answer each other";
+    }
+
+    bool PanelRuns() { return panel_ && !panel_->Ended(); }
+    int StopPanel() {
+        panel_->Signal(SIGTERM);
+        std::optional<int> status;
+        Eventually([&] { return (status = panel_->Ended()).has_value(); }, std::chrono::seconds(60));
+        if (status) errors_ = lxq_test::ReadAll(panel_->Errors());
+        return status ? lxq_test::ChildProgram::ExitCode(*status) : -1;
+    }
+    const std::string& PanelErrors() const { return errors_; }
+    std::string Settings() const {
+        std::stringstream text;
+        text << std::ifstream(DataFile("LXQ745.ini")).rdbuf();
+        return text.str();
+    }
+    int Setting(const std::string& key) const {
+        const std::string text = Settings();
+        const auto at = text.find("\n" + key + "=");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 2);
+    }
+    std::string DebugOutput() const {
+        std::stringstream text;
+        text << std::ifstream(folder_.File("debug-output.txt")).rdbuf();
+        return text.str();
+    }
+
+protected:
+    plat::sys::test::ScopedChannelNamespace ns_{"desktop-input"};
+    Folder folder_;
+    XServer server_;
+    std::optional<DesktopUser> user_;
+    std::optional<DesktopHand> hand_;
+    std::optional<WindowManager> manager_;
+    DriverHost host_{"usb", "noise -125\nstation 1000000 -60 am tone=1000 depth=0.5\n", folder_};
+    std::optional<lxq_test::ChildProgram> panel_;
+    std::string errors_;
+};
+
+// How the user brings the panel above a window of its own, through the manager.
+enum class Raise { TitleBar, Pager, AlwaysOnTop };
+const char* Describe(Raise r) {
+    switch (r) {
+    case Raise::TitleBar: return "a press on the panel's title bar";
+    case Raise::Pager: return "a pager's raise";
+    case Raise::AlwaysOnTop: return "the window menu's \"always on top\"";
+    }
+    return "";
+}
+void RaiseThePanel(DesktopInput& d, Window panel, Raise how) {
+    switch (how) {
+    case Raise::TitleBar: {
+        int x = 0, y = 0;
+        ASSERT_TRUE(d.Hand().TitleBarPoint(panel, x, y)) << "the panel's frame has a title bar";
+        ASSERT_TRUE(d.Hand().Press(x, y)) << "no XTEST library";
+        break;
+    }
+    case Raise::Pager: d.Hand().PagerRaise(panel); break;
+    case Raise::AlwaysOnTop: d.Hand().AlwaysOnTop(panel, true); break;
+    }
+}
+
+Window OpenRecallList(DesktopInput& d, Window panel) {
+    return d.OpenByKeys(panel, [&] { return d.User().Type(XK_r); }, kRecallTitle);
+}
+
+// The recall list (a window the panel owns) covers the AGC buttons where it opens; the user brings
+// the panel forward and clicks "Fast" where the list lay. A manager may keep the windows a window
+// owns above it (openbox raises them with it): the click reaches what the X server shows there,
+// the AGC goes fast exactly when the panel shows, and the panel stays where the user brought it.
+void AClickReachesThePanelRaisedAboveItsOwnWindow(DesktopInput& d, Raise how) {
+    const Window panel = d.StartPanel();
+    const Window recall = OpenRecallList(d, panel);
+    if (!recall || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kAgcFast, {panel, recall}) == recall; }))
+        << "the recall list opens over the AGC buttons";
+    RaiseThePanel(d, panel, how);
+    d.ExpectTheDesktopSettles();
+    const Window shown = d.OnTopAt(panel, kAgcFast, {panel, recall});
+    ASSERT_NE(shown, 0u);
+    // A manager without EWMH knows no groups of windows: it raises the panel alone.
+    if (!d.TheManager().ewmh) {
+        EXPECT_EQ(shown, panel) << Describe(how) << " brings the panel above the list";
+    }
+    SCOPED_TRACE(shown == panel ? "the panel shows above the list" : "the manager keeps the list above the panel");
+    d.PressAt(panel, kAgcFast);
+    d.ExpectTheDesktopSettles();
+    EXPECT_EQ(d.OnTopAt(panel, kAgcFast, {panel, recall}), shown) << "the click changed nothing of the order";
+    ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+    if (shown == panel) {
+        EXPECT_EQ(d.Setting("AGC"), 3) << "the click chose AGC \"Fast\"; settings:\n" << d.Settings();
+    } else {
+        EXPECT_NE(d.Setting("AGC"), 3) << "the click went to the list that shows there; settings:\n" << d.Settings();
+    }
+}
+
+// The same with the wheel: the list moved over the tuning knob, the panel brought above it, the
+// wheel turned over the knob tunes the receiver.
+void TheWheelReachesThePanelRaisedAboveItsOwnWindow(DesktopInput& d, Raise how) {
+    const Window panel = d.StartPanel();
+    const Window recall = OpenRecallList(d, panel);
+    if (!recall || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(d.User().Origin(panel, x, y));
+    d.Hand().Move(recall, x + kKnob.x - 200, y + kKnob.y - 60);
+    ASSERT_TRUE(Eventually([&] { return d.OnTopAt(panel, kKnob, {panel, recall}) == recall; }))
+        << "the user moved the list over the knob";
+    RaiseThePanel(d, panel, how);
+    d.ExpectTheDesktopSettles();
+    const Window shown = d.OnTopAt(panel, kKnob, {panel, recall});
+    ASSERT_NE(shown, 0u);
+    if (!d.TheManager().ewmh) {
+        EXPECT_EQ(shown, panel) << Describe(how) << " brings the panel above the list";
+    }
+    SCOPED_TRACE(shown == panel ? "the panel shows above the list" : "the manager keeps the list above the panel");
+    for (int notch = 0; notch < 3; ++notch) d.PressAt(panel, kKnob, 4);
+    ASSERT_TRUE(d.PanelRuns());
+    ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+    const bool tuned = d.Settings().find("Freq=1000000") == std::string::npos;
+    EXPECT_EQ(tuned, shown == panel) << "the wheel turned what shows under the pointer; settings:\n" << d.Settings();
+}
+
+// Help > About, a modal dialog of the panel: whatever brings the disabled panel forward, the box
+// comes back above it, once (the desktop settles), and a click on its OK button closes it.
+void AModalDialogStaysAboveItsDisabledOwner(DesktopInput& d, Raise how) {
+    const Window panel = d.StartPanel();
+    const Window about = d.OpenByKeys(
+        panel,
+        [&] { return d.OpensAMenu(XK_h, true) && d.User().Type(XK_a); }, kAboutTitle, false);
+    if (!about || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    ASSERT_TRUE(Eventually([&] { return d.User().StackedAbove(about, panel); })) << "the box opens above the panel";
+    RaiseThePanel(d, panel, how);
+    EXPECT_TRUE(Eventually([&] { return d.User().StackedAbove(about, panel); }))
+        << "after " << Describe(how) << " the box lies above the panel it disabled";
+    d.ExpectTheDesktopSettles();
+    EXPECT_TRUE(d.User().StackedAbove(about, panel)) << "and stays there";
+    XWindowAttributes at{};
+    ASSERT_TRUE(XGetWindowAttributes(d.User().display(), about, &at));
+    int x = 0, y = 0;
+    ASSERT_TRUE(d.User().Origin(about, x, y));
+    ASSERT_TRUE(d.Hand().Press(x + at.width / 2, y + at.height - 25)) << "no XTEST library";
+    EXPECT_TRUE(Eventually([&] { return !d.User().Viewable(about); })) << "its OK button closes the box";
+    ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+}
+
+// "No empty ranges": a message box over the auto-stepping dialog, itself modal over the panel,
+// with the pointer on the dialog the box disabled (a manager whose focus follows the pointer gives
+// that dialog the focus). The focus moves a few times at most, the panel goes on, and the first
+// stop signal closes it in order with its settings saved while the box shows.
+void AMessageBoxOverAModalDialog(DesktopInput& d) {
+    // An auto-stepping entry that covers every frequency the receiver tunes: "New" has no room left.
+    TRangeRecord all{};
+    all.lower = 100'000;
+    all.upper = 2'000'000'000LL;
+    all.step = 1000;
+    ASSERT_TRUE(WriteRecordFile<TRangeRecord>(d.DataFile("autostep.45s"), std::vector<TRangeRecord>{all}));
+    const Window panel = d.StartPanel();
+    const Window autostep = d.OpenByKeys(
+        panel,
+        [&] { return d.OpensAMenu(XK_o, true) && d.User().Type(XK_a); },
+        kAutostepTitle);
+    if (!autostep || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    int x = 0, y = 0;
+    ASSERT_TRUE(d.User().Origin(autostep, x, y));
+    Window box = 0;
+    for (int tries = 0; tries < 10 && !box; ++tries) {
+        ASSERT_TRUE(d.Hand().Press(x + 43, y + 268)) << "its \"New\" button";
+        Eventually([&] { return (box = d.User().FindShown("Talvenor Q745")) != 0 && box != panel; }, std::chrono::seconds(5));
+    }
+    ASSERT_NE(box, 0u) << "\"No empty ranges\" shows; debug output:\n" << d.DebugOutput();
+    // The pointer on the disabled dialog, beside the box.
+    int bx = 0, by = 0;
+    ASSERT_TRUE(d.User().Origin(box, bx, by));
+    XWindowAttributes boxAt{}, dialogAt{};
+    ASSERT_TRUE(XGetWindowAttributes(d.User().display(), box, &boxAt));
+    ASSERT_TRUE(XGetWindowAttributes(d.User().display(), autostep, &dialogAt));
+    const int px = bx + boxAt.width + 10 < x + dialogAt.width ? bx + boxAt.width + 10 : x + 10;
+    const int py = y + dialogAt.height - 10;
+    DesktopWatch watch(d.DisplayName());
+    for (Window w : {panel, autostep, box}) watch.WatchFocusOf(w);
+    ASSERT_TRUE(d.User().MovePointer(px, py));
+    d.User().MovePointer(px + 3, py - 3);
+    // A user who leaves the pointer there sees the focus settle.
+    int changes = 0;
+    for (int tries = 0; tries < 10; ++tries) {
+        changes = watch.During(3.0).focusChanges;
+        if (changes <= 2) break;
+    }
+    EXPECT_LE(changes, 2) << "the focus keeps moving between the box and the dialog it disabled";
+    EXPECT_TRUE(d.User().StackedAbove(box, autostep)) << "the box lies above the dialog";
+    EXPECT_TRUE(d.User().Viewable(box));
+    // Ctrl-C or SIGTERM, once.
+    EXPECT_EQ(d.StopPanel(), 0) << "the first stop signal closes the panel: " << d.PanelErrors();
+    EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << "settings saved:\n" << d.Settings();
+}
+
+const Scenario kScenarios[] = {
+    {"ATitleBarPressThenAClickOnThePanelWhereItsListLay", true, false,
+     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::TitleBar); }},
+    {"APagersRaiseThenAClickOnThePanelWhereItsListLay", true, false,
+     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); }},
+    {"APagersRaiseThenTheWheelOnThePanelWhereItsListLay", true, false,
+     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); }},
+    {"AlwaysOnTopThenTheWheelOnThePanelWhereItsListLay", true, true,
+     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::AlwaysOnTop); }},
+    {"ATitleBarPressOnTheDisabledPanelLeavesTheModalBoxAbove", true, false,
+     [](DesktopInput& d) { AModalDialogStaysAboveItsDisabledOwner(d, Raise::TitleBar); }},
+    {"APagersRaiseOfTheDisabledPanelLeavesTheModalBoxAbove", true, false,
+     [](DesktopInput& d) { AModalDialogStaysAboveItsDisabledOwner(d, Raise::Pager); }},
+    {"AlwaysOnTopForTheDisabledPanelLeavesTheModalBoxAbove", true, true,
+     [](DesktopInput& d) { AModalDialogStaysAboveItsDisabledOwner(d, Raise::AlwaysOnTop); }},
+    {"AMessageBoxOverAModalDialogSettlesAndTheFirstStopSignalSaves", false, false, AMessageBoxOverAModalDialog},
+};
+
+void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
+
+TEST_P(DesktopInput, Scenario) { std::get<1>(GetParam())->run(*this); }
+
+std::vector<const Scenario*> AllScenarios() {
+    std::vector<const Scenario*> all;
+    for (const Scenario& s : kScenarios) all.push_back(&s);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DesktopInput,
+                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
+                         [](const ::testing::TestParamInfo<DesktopInput::ParamType>& info) {
+                             const Manager& m = std::get<0>(info.param);
+                             return std::string(*m.program ? m.program : "none") + "_" +
+                                    std::get<1>(info.param)->name;
+                         });
+
+} // namespace
+} // namespace lxq::desktopinputtest
