@@ -8,6 +8,11 @@
 namespace lxq::api {
 namespace {
 
+// Set when the list is destroyed with the library's static objects. The library's unload runs
+// after them (its receivers' streams are closed there), and a handler left then has no list to
+// leave.
+bool g_registryGone = false;
+
 struct Registry {
     Registry() {
         // The fork waits for a registration under way, and the child runs the handlers while it
@@ -19,6 +24,7 @@ struct Registry {
                            r.mutex.unlock();
                        });
     }
+    ~Registry() { g_registryGone = true; }
     static Registry& TheRegistry() {
         static Registry registry;
         return registry;
@@ -40,6 +46,7 @@ ForkHandler::ForkHandler(std::function<void()> handler) : handler_(std::move(han
 }
 
 ForkHandler::~ForkHandler() {
+    if (g_registryGone) return;
     Registry& r = Registry::TheRegistry();
     std::lock_guard lock(r.mutex);
     r.handlers.erase(std::remove(r.handlers.begin(), r.handlers.end(), &handler_), r.handlers.end());
