@@ -645,6 +645,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
             }
         });
     }
+    local.setsGoAside.store(SetsKeptAside(slot));
     ReadSpectrumInversion(index);
     return true;
 }
