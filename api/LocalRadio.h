@@ -52,6 +52,11 @@ struct LocalRadio {
     // Written under the device lock; read without it by a set export that would skip an
     // unchanged value, which sends it instead while the setting is marked here.
     std::atomic<std::uint32_t> unknownSettings{0};
+    // The cached settings that hold what the receiver runs on while it keeps what a set of them
+    // changes aside (read back as FM-wide went on, or found so at the open): an equal set is
+    // sent all the same. A set taken makes the cache what the receiver keeps again. Written
+    // under the device lock; read without it as unknownSettings is.
+    std::atomic<std::uint32_t> setsGoAside{0};
     // The last request that went unanswered for the whole time-out (the link's id for it; 0:
     // none), and the request among them whose outcome the cache waits for: which settings, and
     // whether the setting is to be read whatever the outcome (the request was itself a read of

@@ -60,7 +60,7 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
     if (row.set == SetShape::kTuning) return Tune(index, static_cast<std::uint32_t>(value), force);
     auto unchanged = [&](const RadioSlot& slot) {
         return row.skipUnchanged && !force && row.load(slot) == row.taken(slot, value) &&
-               Known(index, row.bit);
+               Known(index, row.bit) && (lib_.Local(index).setsGoAside.load() & row.bit) == 0;
     };
     // The unchanged value answers from the cache, without waiting for a request under way.
     if (row.skipUnchanged && !force &&
@@ -77,6 +77,12 @@ std::int32_t RadioControl::Apply(std::int32_t index, const SettingRow& row, std:
         if (!AfterRequest(index, row.bit, status, taken, mixing)) return 0;
     }
     Store(index, row, row.taken(*slot, value));
+    // The receiver keeps what was sent (aside or not); a row that keeps sets aside while on
+    // marks the rows it changes, whose read-back holds what the receiver runs on, or clears them.
+    LocalRadio& local = lib_.Local(index);
+    std::uint32_t aside = local.setsGoAside.load() & ~row.bit;
+    if (row.keepsSetsAside) aside = (aside & ~row.alsoChanges) | SetsKeptAside(*slot);
+    local.setsGoAside.store(aside);
     return 1;
 }
 
@@ -201,7 +207,14 @@ void RadioControl::ReadBack(std::int32_t index, std::uint32_t bit) {
         const SettingRow& row = SettingRowOf(bit);
         std::uint64_t value = 0;
         status = lib_.Send(index, row.getCode, nullptr, 0, nullptr, 0, &value);
-        if (IsSuccess(status)) Store(index, row, value);
+        if (IsSuccess(status)) {
+            Store(index, row, value);
+            // Read, the cache holds what the receiver runs on: not what a set changes, where
+            // the receiver keeps that aside.
+            LocalRadio& local = lib_.Local(index);
+            const std::uint32_t mine = row.bit | (row.keepsSetsAside ? row.alsoChanges : 0);
+            local.setsGoAside.store((local.setsGoAside.load() & ~mine) | (SetsKeptAside(lib_.Slot(index)) & mine));
+        }
     }
     if (IsSuccess(status)) {
         lib_.Local(index).unknownSettings.fetch_and(~bit);

@@ -630,6 +630,7 @@ bool RadioLibrary::ConnectDevice(std::int32_t index, bool readBack) {
             }
         });
     }
+    local.setsGoAside.store(SetsKeptAside(slot));
     ReadSpectrumInversion(index);
     return true;
 }

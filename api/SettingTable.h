@@ -114,6 +114,9 @@ struct SettingRow {
     // The rows the receiver changes of its own when it takes this one's set: read back after it,
     // so that the cache holds what the receiver holds.
     std::uint32_t alsoChanges = 0;
+    // Whether, while this row is on, the receiver keeps a set of those rows aside for when it
+    // goes off instead of running on it: the cache holds what it runs on, not what it keeps.
+    bool keepsSetsAside = false;
     bool unknownIsNone = false; // while not known, the get export answers `none` rather than the cache
     std::int64_t none = 0;      // the get export's answer without a receiver (or the setting fitted)
     // Whether this receiver has the setting at all: without it the set export fails and the get
@@ -173,7 +176,8 @@ inline constexpr std::array<SettingRow, 12> kSettingRows{{
     // kept ones back.
     {.name = "SetFMW", .bit = kFmwSetting, .setCode = IOCTL_LXQ745_SET_FMW, .getCode = IOCTL_LXQ745_GET_FMW,
      .field = LXQ_SLOT_FIELD(fmWide), .set = SetShape::kValueOnly, .readAtOpen = 8, .reapplied = 7,
-     .changesMixing = true, .alsoChanges = kAgcSetting | kIfGainSetting, .fitted = setting_rows::FmWideFitted},
+     .changesMixing = true, .alsoChanges = kAgcSetting | kIfGainSetting, .keepsSetsAside = true,
+     .fitted = setting_rows::FmWideFitted},
     // The open sets the second IF of its own; a returning receiver gets that set, not the cache.
     {.name = "SetIF2Frequency", .bit = kSecondIfSetting, .setCode = IOCTL_LXQ745_SET_IF2_FREQUENCY,
      .getCode = IOCTL_LXQ745_GET_IF2_FREQUENCY, .field = LXQ_SLOT_FIELD(if2Frequency),
@@ -263,6 +267,15 @@ constexpr std::uint32_t WithAlsoChanged(std::uint32_t bits) {
     for (const SettingRow& row : kSettingRows)
         if ((row.bit & bits) != 0) all |= row.alsoChanges;
     return all;
+}
+
+// The rows whose sets the receiver keeps aside while the cache holds what `s` holds (those of the
+// rows that keep sets aside and are on).
+inline std::uint32_t SetsKeptAside(const RadioSlot& s) {
+    std::uint32_t bits = 0;
+    for (const SettingRow& row : kSettingRows)
+        if (row.keepsSetsAside && row.load(s) != 0) bits |= row.alsoChanges;
+    return bits;
 }
 
 // The bits of the rows whose sets change the receiver's mixing.

@@ -240,6 +240,10 @@ public:
     void BuildReceiverControls();
     void LXPowerChange(plat::comp::TObject* sender);
     void LXAGCChange(plat::comp::TObject* sender);
+    // The AGC the buttons show: the user's. The receiver may run on another meanwhile (under
+    // FM-wide it sets gains of its own and keeps the user's aside until FM-wide ends), and the
+    // receiver component reports the one it runs on.
+    std::int32_t ShownAgc() const;
     void LXAttenChange(plat::comp::TObject* sender);
     void LXIFGainChange(plat::comp::TObject* sender);
     void LXSquelchChange(plat::comp::TObject* sender);

@@ -149,8 +149,7 @@ void TQ7form::Q7Disconnect(TObject*) {
 void TQ7form::SendShownSettings(std::int32_t power) {
     Q7->SetFreq(myFrequencyEdit1->Value());
     Q7->SetMode(Q7->GetMode());
-    for (TstSpeedButton* agc : {stSpeedButton22, stSpeedButton4, stSpeedButton5, stSpeedButton6})
-        if (agc->Down()) Q7->SetAGC(static_cast<std::int32_t>(agc->Tag()));
+    Q7->SetAGC(ShownAgc());
     Q7->SetAtten(stSpeedButton2->Down() ? 1 : 0);
     Q7->SetPreAmp(stSpeedButton41->Down() ? 1 : 0);
     Q7->SetIFGain(myIntEdit2->Value());

@@ -279,6 +279,12 @@ void TQ7form::LXAGCChange(TObject*) {
     KVRDisable(this); // the manual IF gain and the meter follow the AGC
 }
 
+std::int32_t TQ7form::ShownAgc() const {
+    for (TstSpeedButton* agc : {stSpeedButton22, stSpeedButton4, stSpeedButton5, stSpeedButton6})
+        if (agc->Down()) return static_cast<std::int32_t>(agc->Tag());
+    return Q7->GetAGC();
+}
+
 void TQ7form::LXAttenChange(TObject*) {
     stSpeedButton2->SetDown(Q7->GetAtten() != 0);
     UpdateSMeterScale();

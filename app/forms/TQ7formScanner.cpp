@@ -233,9 +233,10 @@ void TQ7form::StartScan() {
     holdDeadline_ = 0;
     // The user's AGC and mode, which Stop and Pause bring back: a scan that goes on after a hold
     // finds the receiver on the scan's own fast AGC and the held channel's mode. Stopped or
-    // paused, the receiver has the user's.
+    // paused, the receiver has the user's; the AGC is the one shown, not the one the receiver
+    // runs on (FM-wide's own, when the scan starts in FM-wide).
     const bool fromUser = ScannerState == kIdle || ScannerState == kPaused;
-    if (fromUser) savedAGC_ = Q7->GetAGC();
+    if (fromUser) savedAGC_ = ShownAgc();
     Q7->SetAGC(kFastAgc);
     const std::int64_t f = Q7->GetFreq();
     scanNext_.frequency = scanActive_.frequency = f;

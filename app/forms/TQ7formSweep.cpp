@@ -245,7 +245,7 @@ void TQ7form::stSpeedButton30Click(TObject*) {
 
     sweepSavedAtten_ = Q7->GetAtten() != 0;
     sweepSavedPreAmp_ = Q7->GetPreAmp() != 0;
-    sweepSavedAgc_ = Q7->GetAGC();
+    sweepSavedAgc_ = ShownAgc(); // the user's, not FM-wide's own when the sweep starts in FM-wide
     Q7->SetAGC(kAgcFast);
     if (!hits) { // levels are compared without the attenuator and with the preamplifier
         Q7->SetAtten(0);

@@ -8,6 +8,7 @@
 #include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyFrequencyEdit.h"
 #include "app/controls/TstSpeedButton.h"
+#include "api/Lxq745Api.h"
 #include "tests/system/FrontPanelRig.h"
 
 #include <cstdlib>
@@ -65,6 +66,37 @@ TEST_F(BandSweep, ASweepPlotsStationsAboveTheRawScaleAtTheirLevels) {
     EXPECT_EQ(graph.GetSampleIndex(0, 12), -30.0) << "a -20 dBm station reaches the top";
     EXPECT_EQ(graph.GetSampleIndex(0, 19), -30.0) << "a -10 dBm station reaches the top";
     EXPECT_LT(graph.GetSampleIndex(0, 8), -100.0) << "the noise between them";
+}
+
+// In FM-wide the receiver runs on gains of its own and keeps the user's aside, and the library
+// reads back the AGC it runs on. A sweep started there gives back the user's AGC, the one the
+// panel shows, not FM-wide's own: the AM station after it is heard on the user's AGC.
+TEST_F(BandSweep, ASweepStartedInFmWideGivesBackTheUsersAgc) {
+    Start("usb", "noise -125\n"
+                 "station 145300000 -60 am\n");
+    constexpr std::int32_t kAgcSlow = 1;
+    Mode("AM");
+    form->stSpeedButton4->SetDown(true);
+    form->stSpeedButton4->Click(); // AGC slow
+    form->Q7->FinishRequests(); // the receiver has it before FM-wide keeps it aside
+    Mode("FMW");
+    ApiLibrary api;
+    auto* getAgc = api.Get<decltype(::GetAGC)>("GetAGC");
+    auto* getFmw = api.Get<decltype(::GetFMW)>("GetFMW");
+    const std::int32_t handle = form->Q7->Handle();
+    Run(5000, [&] { return getFmw(handle) == 1 && getAgc(handle) != kAgcSlow; });
+    ASSERT_EQ(getFmw(handle), 1) << "the demodulator switched FM-wide on";
+    ASSERT_NE(getAgc(handle), kAgcSlow) << "the receiver runs on FM-wide's AGC";
+    ASSERT_TRUE(form->stSpeedButton4->Down()) << "the panel shows the user's";
+
+    ASSERT_NO_FATAL_FAILURE(SweepTheBand());
+    Mode("AM");
+    Run(5000, [&] { return getFmw(handle) == 0; });
+    ASSERT_EQ(getFmw(handle), 0);
+    form->Q7->FinishRequests();
+    EXPECT_TRUE(form->stSpeedButton4->Down()) << "the user's AGC shown";
+    EXPECT_EQ(form->Q7->GetAGC(), kAgcSlow) << "and run on";
+    EXPECT_EQ(getAgc(handle), kAgcSlow) << "as the library reads it from the receiver";
 }
 
 // A fine sweep at each step size the panel offers. Each step hands the receiver a new frequency:

@@ -190,6 +190,27 @@ TEST_P(EarlierProgram, FmWideOffGivesBackTheGainsTheReceiverKeptAside) {
     EXPECT_EQ(api->Library().CloseRadioDevice(index), 1);
 }
 
+// Under FM-wide the library holds the AGC the receiver runs on, while a set changes the one it
+// keeps aside: a set of the AGC FM-wide runs on is sent, and is what comes back when it ends.
+TEST_P(EarlierProgram, AnAgcSetUnderFmWideIsTheOneItGivesBack) {
+    Plug();
+    RadioLibrary::Options options;
+    options.configPath = dir.File("LXQ745.INI");
+    api = std::make_unique<ReceiverApi>(std::move(options));
+    index = api->Library().OpenRadioDevice(0);
+    ASSERT_EQ(index, 1);
+    RadioControl& c = api->Control();
+    ASSERT_EQ(c.SetAgc(index, 3), 1);
+    ASSERT_EQ(c.SetFmw(index, 1), 1);
+    const std::int32_t fmWidesOwn = c.GetAgc(index);
+    ASSERT_NE(fmWidesOwn, 3);
+    ASSERT_EQ(c.SetAgc(index, fmWidesOwn), 1);
+    ASSERT_EQ(c.SetFmw(index, 0), 1);
+    ExpectEveryRowAgrees("FM-wide off");
+    EXPECT_EQ(c.GetAgc(index), fmWidesOwn) << "the set was kept aside, not skipped";
+    EXPECT_EQ(api->Library().CloseRadioDevice(index), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, EarlierProgram, ::testing::Values("sim-serial", "sim-usb", "sim-pci"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
