@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/controls/TmyFreqGraph2.h"
+#include "app/controls/TmyIntEdit.h"
 #include "app/controls/TmyFrequencyEdit.h"
 #include "app/controls/TstFrequencyEdit.h"
 #include "app/controls/TstPanel.h"
@@ -18,6 +19,7 @@
 #include "platform/sys/AtomicFile.h"
 #include "app/forms/TQ7form.h"
 #include "app/forms/TRecallForm.h"
+#include "app/receiver/ModelCalibration.h"
 #include "app/receiver/TmyQ745.h"
 #include "platform/components/TInputQueryForm.h"
 #include "platform/components/TTimer.h"
@@ -199,11 +201,14 @@ void TQ7form::CollectSettings() {
     s.calFile = Q7->CalibrationFile();
     // An AGC the receiver does not report (not known since a request went unanswered) keeps
     // the one saved before.
-    if (const std::int32_t agc = Q7->GetAGC(); agc >= 0 && agc <= 3) s.agc = agc;
+    // In FM-wide the receiver runs on gains of its own and keeps the user's aside; those are
+    // what the panel shows, and what the next start must send.
+    const bool fmWide = Q7->GetMode() == kModeFmWide;
+    if (const std::int32_t agc = fmWide ? ShownAgc() : Q7->GetAGC(); agc >= 0 && agc <= 3) s.agc = agc;
     s.atten = Q7->GetAtten() != 0;
     s.preamp = Q7->GetPreAmp() != 0;
     s.power = Q7->GetPower() != 0;
-    s.ifGain = Q7->GetIFGain();
+    s.ifGain = fmWide ? static_cast<std::int32_t>(myIntEdit2->Value()) : Q7->GetIFGain();
     s.displayOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(Q7->DisplayOffset())));
     s.afc = Q7->GetAFC();
     s.mode = Q7->GetMode();

@@ -88,6 +88,8 @@ TEST_F(BandSweep, ASweepStartedInFmWideGivesBackTheUsersAgc) {
     ASSERT_EQ(getFmw(handle), 1) << "the demodulator switched FM-wide on";
     ASSERT_NE(getAgc(handle), kAgcSlow) << "the receiver runs on FM-wide's AGC";
     ASSERT_TRUE(form->stSpeedButton4->Down()) << "the panel shows the user's";
+    form->WriteSettings();
+    EXPECT_EQ(form->Settings().agc, kAgcSlow) << "settings saved in FM-wide keep the user's AGC for the next start";
 
     ASSERT_NO_FATAL_FAILURE(SweepTheBand());
     Mode("AM");
