@@ -1,4 +1,5 @@
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/PathParts.h"
 
 #include "platform/sys/DebugOutput.h"
 #include "platform/sys/Process.h"
@@ -23,16 +24,6 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows; a loop ends here
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The folder of `path` into `folder` (kSavePathBytes), without the heap.
 void FolderInto(const char* path, char* folder) {

@@ -1,4 +1,5 @@
 #include "platform/sys/NameClaim.h"
+#include "platform/sys/PathParts.h"
 
 #include "platform/sys/ObjectNamespace.h"
 
@@ -15,16 +16,6 @@
 namespace plat::sys {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 class Fnv1a {
 public:
