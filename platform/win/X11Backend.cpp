@@ -591,6 +591,10 @@ void PlaceUnmanagedAmongFrames(X11Backend::Impl& x, const std::vector<std::uint3
             changes.sibling = below;
             changes.stack_mode = Above;
             XConfigureWindow(x.display, w->second, CWSibling | CWStackMode, &changes);
+            // The frame below now lies under another sibling than its last configure said, and
+            // the manager raising it again above this window tells the same sibling once more:
+            // that raise must still count as a restack.
+            x.frameAbove.clear();
         }
         below = w->second;
     }
