@@ -39,7 +39,8 @@ struct Scenario {
 
 // Rows of the managers added last that do not finish yet, and why (left open, not passed over):
 // fluxbox started by the test does not end on SIGTERM (the test waits for it), and the walk through
-// every menu window outlasts the test's time under it.
+// every menu window outlasts the test's time under it; under twm the walk failed once with the
+// whole suite running beside it, for a cause not found yet.
 struct OpenRow {
     const char* manager;
     const char* scenario;
@@ -48,6 +49,8 @@ struct OpenRow {
 const OpenRow kOpenRows[] = {
     {"fluxbox", "AManagerStartedAndStoppedUnderTheRunningPanel", "fluxbox started here does not end on SIGTERM"},
     {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt", "the walk outlasts the test's time under fluxbox"},
+    {"twm", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt",
+     "failed once with the whole suite running beside it; alone it passes; cause not found"},
 };
 
 class Desktop : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
