@@ -359,6 +359,21 @@ struct Manager {
 };
 inline constexpr Manager kManagers[] = {{"openbox", true, false}, {"icewm", true, false}, {"twm", false, true},
                                         {"jwm", true, true},      {"fluxbox", true, false}, {"", false, false}};
+
+// A row of a scenario table left open under one manager: it does not hold there yet, and why
+// (skipped with the reason, not passed over).
+struct OpenRow {
+    const char* manager;
+    const char* scenario;
+    const char* why;
+};
+template <std::size_t N>
+const OpenRow* OpenRowFor(const OpenRow (&rows)[N], const Manager& manager, const std::string& scenario) {
+    for (const OpenRow& row : rows)
+        if (std::string(manager.program) == row.manager && scenario == row.scenario) return &row;
+    return nullptr;
+}
+
 inline void PrintTo(const Manager& m, std::ostream* out) { *out << (*m.program ? m.program : "no manager"); }
 
 // What a user does to the desktop through the manager, and what the X server answers, beyond

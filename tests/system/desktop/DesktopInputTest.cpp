@@ -50,12 +50,7 @@ struct Scenario {
 // Rows that do not hold yet, and why (left open, not passed over): under twm, with the whole
 // suite running beside them under the sanitizers, the list was once still above the panel after
 // the panel was raised over it; alone they pass. The cause is not found yet.
-struct OpenInputRow {
-    const char* manager;
-    const char* scenario;
-    const char* why;
-};
-const OpenInputRow kOpenInputRows[] = {
+const OpenRow kOpenInputRows[] = {
     {"twm", "ATitleBarPressThenAClickOnThePanelWhereItsListLay", "the list may stay above the raised panel under load"},
     {"twm", "APagersRaiseThenTheWheelOnThePanelWhereItsListLay", "the list may stay above the raised panel under load"},
 };
@@ -65,9 +60,8 @@ protected:
     void SetUp() override {
         const Manager& m = std::get<0>(GetParam());
         const Scenario& s = *std::get<1>(GetParam());
-        for (const OpenInputRow& row : kOpenInputRows)
-            if (std::string(m.program) == row.manager && std::string(s.name) == row.scenario)
-                GTEST_SKIP() << "open under " << row.manager << ": " << row.why;
+        if (const OpenRow* open = OpenRowFor(kOpenInputRows, m, s.name))
+            GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
         if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";

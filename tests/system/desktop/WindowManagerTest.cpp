@@ -41,11 +41,6 @@ struct Scenario {
 // fluxbox started by the test does not end on SIGTERM (the test waits for it), and the walk through
 // every menu window outlasts the test's time under it; under twm the walk failed once with the
 // whole suite running beside it, for a cause not found yet.
-struct OpenRow {
-    const char* manager;
-    const char* scenario;
-    const char* why;
-};
 const OpenRow kOpenRows[] = {
     {"fluxbox", "AManagerStartedAndStoppedUnderTheRunningPanel", "fluxbox started here does not end on SIGTERM"},
     {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt", "the walk outlasts the test's time under fluxbox"},
@@ -58,9 +53,8 @@ protected:
     void SetUp() override {
         const Manager& m = std::get<0>(GetParam());
         const Scenario& s = *std::get<1>(GetParam());
-        for (const OpenRow& row : kOpenRows)
-            if (std::string(m.program) == row.manager && std::string(s.name) == row.scenario)
-                GTEST_SKIP() << "open under " << row.manager << ": " << row.why;
+        if (const OpenRow* open = OpenRowFor(kOpenRows, m, s.name))
+            GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
         if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
