@@ -73,6 +73,17 @@ struct X11Backend::Impl {
     std::map<::Window, std::uint32_t> frames;
     std::map<::Window, ::Window> frameAbove;
     bool orderStale = false;                     // the manager may have restacked ours
+    // The order (our mapped windows, top first) the last restack asked for, and whether the
+    // manager was asked too: the same order is not asked again until the server told of a change,
+    // so a request of the moment a window opened does not come again after the user restacked.
+    std::vector<std::uint32_t> orderAsked;
+    bool orderAskedOfManager = false;
+    // The screen may show another order than the one last asked for: followed at the end of the
+    // batch of events, and the next restack asks again.
+    void HeardOfRestacking() {
+        orderStale = true;
+        orderAsked.clear();
+    }
     std::vector<std::uint32_t> orderRestackedFor; // the order seen when the rules last asked a restack
     unsigned rulesRestacks = 0;                  // restacks the rules asked of the manager, in all
 };
@@ -412,6 +423,86 @@ std::vector<std::uint32_t> StackingTopFirst() {
     return order;
 }
 
+// Our windows the manager stacks (mapped, framed or not), bottom first, as the screen shows them:
+// in the order of the root's children that hold them. An EWMH manager's stacking list tells when
+// to look, not the order: fluxbox lists a window mapped later above one it keeps in its upper
+// layer, below which the window lies on the screen.
+std::vector<std::uint32_t> ShownOrderOfOurs(X11Backend::Impl& x) {
+    std::vector<std::uint32_t> ours;
+    auto counts = [&](std::uint32_t h) { return x.mapped.count(h) && !x.unmanaged.count(h); };
+    std::map<::Window, std::uint32_t> byRootLevel;
+    for (const auto& [h, xw] : x.windows) {
+        if (!counts(h)) continue;
+        auto frame = x.frameOf.find(h);
+        byRootLevel[frame != x.frameOf.end() ? frame->second : xw] = h;
+    }
+    if (byRootLevel.empty()) return ours;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.display, x.root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            if (auto it = byRootLevel.find(children[i]); it != byRootLevel.end()) ours.push_back(it->second);
+    }
+    if (children) XFree(children);
+    return ours;
+}
+
+// Whether our managed windows from `from` on in an order (top first) lie so on the screen now.
+bool ShownInOrder(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, std::size_t from) {
+    std::vector<std::uint32_t> wanted;
+    for (std::size_t at = from; at < topFirst.size(); ++at)
+        if (x.mapped.count(topFirst[at]) && !x.unmanaged.count(topFirst[at])) wanted.push_back(topFirst[at]);
+    if (wanted.size() < 2) return true;
+    std::vector<std::uint32_t> shown;
+    const std::vector<std::uint32_t> bottomFirst = ShownOrderOfOurs(x);
+    for (auto it = bottomFirst.rbegin(); it != bottomFirst.rend(); ++it)
+        if (std::find(wanted.begin(), wanted.end(), *it) != wanted.end()) shown.push_back(*it);
+    return shown == wanted;
+}
+
+// The root's children bottom first, as the server shows them when first asked, then as one
+// restacking asks them to be: whether a window already lies where the order wants it.
+class RootStacking {
+public:
+    explicit RootStacking(X11Backend::Impl& x) : x_(x) {}
+    // `lower` lies just below `upper`: nothing shown but windows of ours lies between them.
+    bool JustBelow(::Window lower, ::Window upper) {
+        const auto& c = Children();
+        const auto lo = std::find(c.begin(), c.end(), lower);
+        const auto up = std::find(c.begin(), c.end(), upper);
+        if (lo == c.end() || up == c.end() || lo > up) return false;
+        for (auto between = lo + 1; between != up; ++between) {
+            if (x_.handles.count(*between) || x_.frames.count(*between)) continue;
+            XWindowAttributes at{};
+            if (WithoutErrors(x_.display, [&] { XGetWindowAttributes(x_.display, *between, &at); }) &&
+                at.map_state == IsViewable)
+                return false;
+        }
+        return true;
+    }
+    // A request went out: `w` on top (`below` 0) or just below `below`.
+    void Asked(::Window w, ::Window below) {
+        auto& c = Children();
+        if (auto at = std::find(c.begin(), c.end(), w); at != c.end()) c.erase(at);
+        auto upper = below ? std::find(c.begin(), c.end(), below) : c.end();
+        c.insert(upper, w);
+    }
+
+private:
+    std::vector<::Window>& Children() {
+        if (!children_) {
+            children_.emplace();
+            ::Window root = 0, parent = 0, *list = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(x_.display, x_.root, &root, &parent, &list, &count)) children_->assign(list, list + count);
+            if (list) XFree(list);
+        }
+        return *children_;
+    }
+    X11Backend::Impl& x_;
+    std::optional<std::vector<::Window>> children_;
+};
+
 // Stacks our shown X windows as the window system has them (top first), above every other window.
 // Only true siblings are restacked directly: our windows that lie among the root's children (all
 // of them without a manager; the undecorated ones, which no manager handles, with one) are placed
@@ -421,17 +512,29 @@ std::vector<std::uint32_t> StackingTopFirst() {
 // window above that the manager handles too.
 // A manager without EWMH has no window of ours to stack against while the window above is not in
 // its frame yet: the windows below are left where they are (the frame, made last, comes up above
-// them) and the whole order is asked again once the frame holds that window. Raised instead, they
-// would go above it, and stay there.
+// them) and the whole order is asked again once the frame holds that window, unless nothing is left
+// to ask: no window of ours is wanted above the new one and those below already lie in the order
+// wanted. Raised instead, they would go above it, and stay there. Asked again for nothing, the
+// order of the moment the window was mapped would come after whatever the user did since (a pager
+// raising the window below), and undo it.
 // With `followingOnly` nothing is raised and the manager is not asked: the undecorated windows
 // only are put back below the frames of ours that the manager has restacked since.
 void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bool followingOnly = false) {
+    std::vector<std::uint32_t> asking;
+    for (std::uint32_t h : topFirst)
+        if (x.mapped.count(h)) asking.push_back(h);
+    if (asking == x.orderAsked && (x.orderAskedOfManager || followingOnly)) return;
+    x.orderAskedOfManager = !followingOnly;
+    x.orderAsked = std::move(asking);
     const bool throughManager = ManagerSupports(x, x.netRestackWindow);
     const bool managerRuns = ManagerRedirects(x);
     ::Window managedAbove = 0;  // the nearest managed window of ours above, while going down
     ::Window rootLevelAbove = 0; // the root's child holding the window of ours just above
     bool frameAwaited = false;   // a managed window of ours above is not in the manager's frame yet
-    for (std::uint32_t h : topFirst) {
+    bool askAgain = false;       // and the order is to be asked again once it is
+    RootStacking screen(x);
+    for (std::size_t at = 0; at < topFirst.size(); ++at) {
+        const std::uint32_t h = topFirst[at];
         auto it = x.windows.find(h);
         if (it == x.windows.end() || !x.mapped.count(h)) continue;
         const ::Window xw = it->second;
@@ -444,12 +547,16 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             changes.sibling = rootLevelAbove;
             changes.stack_mode = rootLevelAbove ? Below : Above;
             XConfigureWindow(x.display, xw, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
+            screen.Asked(rootLevel, rootLevelAbove);
         } else if (throughManager) {
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
             SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove), managedAbove ? Below : Above);
         } else if (frameAwaited) {
             // Left below the window still to be framed; asked again once it is.
+        } else if (rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
+            // Already there: a request would only reach the manager after whatever the user
+            // restacks meanwhile (a pager raising this window), and undo it.
         } else {
             // Directly while the window lies among the root's children (no manager); in a frame the
             // server refuses the sibling and Xlib hands the request to the manager instead.
@@ -457,12 +564,14 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             changes.sibling = rootLevelAbove;
             changes.stack_mode = rootLevelAbove ? Below : Above;
             XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
+            screen.Asked(rootLevel, rootLevelAbove);
+        }
+        if (managed && managerRuns && !throughManager && rootLevel == xw && !followingOnly) {
+            if (!frameAwaited) askAgain = managedAbove || !ShownInOrder(x, topFirst, at + 1);
+            frameAwaited = true;
+            if (askAgain) x.awaitingFrame.insert(h);
         }
         if (managed) managedAbove = xw;
-        if (managed && managerRuns && !throughManager && rootLevel == xw && !followingOnly) {
-            frameAwaited = true;
-            x.awaitingFrame.insert(h);
-        }
         // A window just mapped that the manager has yet to put in its frame leaves the root's
         // children at any moment: the server would refuse it as a sibling (BadMatch). The
         // undecorated ones below go against the window above it meanwhile; the whole order is
@@ -507,9 +616,9 @@ bool HandleDesktopEvent(X11Backend::Impl& x, const XEvent& ev) {
             // A manager came, went or changed what it supports.
             if (ev.xproperty.atom == x.netSupportingWmCheck || ev.xproperty.atom == x.netSupported) {
                 x.managerKnown = false;
-                x.orderStale = true;
+                x.HeardOfRestacking();
             }
-            if (ev.xproperty.atom == x.netClientListStacking) x.orderStale = true;
+            if (ev.xproperty.atom == x.netClientListStacking) x.HeardOfRestacking();
         }
         return true;
     }
@@ -518,7 +627,7 @@ bool HandleDesktopEvent(X11Backend::Impl& x, const XEvent& ev) {
     if (ev.type == ConfigureNotify) {
         // Restacked when the sibling it lies above changed; a move alone leaves the order.
         auto [above, fresh] = x.frameAbove.try_emplace(frame->first, ev.xconfigure.above);
-        if (fresh || above->second != ev.xconfigure.above) x.orderStale = true;
+        if (fresh || above->second != ev.xconfigure.above) x.HeardOfRestacking();
         above->second = ev.xconfigure.above;
     } else if (ev.type == DestroyNotify) {
         x.frameOf.erase(frame->second);
@@ -543,30 +652,6 @@ void FollowFrame(X11Backend::Impl& x, std::uint32_t hwnd, ::Window frame) {
     if (!WithoutErrors(x.display, [&] { XSelectInput(x.display, frame, StructureNotifyMask); })) return;
     x.frameOf[hwnd] = frame;
     x.frames[frame] = hwnd;
-}
-
-// Our windows the manager stacks (mapped, framed or not), bottom first, as the screen shows them:
-// in the order of the root's children that hold them. An EWMH manager's stacking list tells when
-// to look, not the order: fluxbox lists a window mapped later above one it keeps in its upper
-// layer, below which the window lies on the screen.
-std::vector<std::uint32_t> ShownOrderOfOurs(X11Backend::Impl& x) {
-    std::vector<std::uint32_t> ours;
-    auto counts = [&](std::uint32_t h) { return x.mapped.count(h) && !x.unmanaged.count(h); };
-    std::map<::Window, std::uint32_t> byRootLevel;
-    for (const auto& [h, xw] : x.windows) {
-        if (!counts(h)) continue;
-        auto frame = x.frameOf.find(h);
-        byRootLevel[frame != x.frameOf.end() ? frame->second : xw] = h;
-    }
-    if (byRootLevel.empty()) return ours;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(x.display, x.root, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i)
-            if (auto it = byRootLevel.find(children[i]); it != byRootLevel.end()) ours.push_back(it->second);
-    }
-    if (children) XFree(children);
-    return ours;
 }
 
 // Our undecorated windows (menus, hints, the plug-in's own windows) go back where the window
@@ -647,7 +732,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     case MapNotify:
     case UnmapNotify: {
         std::lock_guard lock(x.mutex);
-        x.orderStale = true;
+        x.HeardOfRestacking();
         break;
     }
     case ReparentNotify: {
@@ -656,7 +741,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         const std::vector<std::uint32_t> order = StackingTopFirst();
         std::lock_guard lock(x.mutex);
         x.managerKnown = false;
-        x.orderStale = true;
+        x.HeardOfRestacking();
         FollowFrame(x, hwnd, framed ? RootLevelOf(x, ev.xreparent.window) : 0);
         // A manager that reads no state from the window it maps (fluxbox) hears "above" now that
         // it handles the window; to one that read it, the request changes nothing.
@@ -693,7 +778,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         {
             std::lock_guard lock(x.mutex);
             // A restack asked of one of ours may reach its frame or only the window itself.
-            x.orderStale = true;
+            x.HeardOfRestacking();
             XTranslateCoordinates(x.display, ev.xconfigure.window, x.root, 0, 0, &rootX, &rootY, &child);
         }
         Rect now;
@@ -765,7 +850,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
             if (ev.xfocus.detail != NotifyPointer) x.focused = ev.xfocus.window;
             // A manager that raises what it focuses restacked it: the order is followed, and a
             // modal dialog below the window it disabled is put back (FollowManagerOrder), once.
-            x.orderStale = true;
+            x.HeardOfRestacking();
         }
         // A window a modal dialog disabled takes the focus the manager gives it and nothing more:
         // its keys go to the program's focus, the dialog's, and asking the focus back would only

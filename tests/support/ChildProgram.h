@@ -122,6 +122,11 @@ public:
             struct sigaction byDefault {};
             byDefault.sa_handler = SIG_DFL;
             sigaction(SIGXFSZ, &byDefault, nullptr);
+            // Nor does it inherit the signals the test's thread blocks (a stop signal the test's
+            // own panel code waits for): a program started from a shell has none blocked.
+            sigset_t noneBlocked;
+            sigemptyset(&noneBlocked);
+            sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
             if (setup.fileSizeLimit) {
                 rlimit limit{};
                 getrlimit(RLIMIT_FSIZE, &limit);

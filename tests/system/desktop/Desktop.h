@@ -61,10 +61,12 @@ public:
     ~WindowManager() { Stop(); }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
+    // As a user ends a manager: SIGTERM, and SIGKILL when it does not end. fluxbox can hang in
+    // its own SIGTERM handler (an X call made there while the signal came inside another).
     void Stop() {
         if (!process_) return;
         process_->Signal(SIGTERM);
-        process_->WaitStatus();
+        process_->EndsWithin(std::chrono::seconds(10));
         process_.reset();
     }
     bool Running() { return process_ && !process_->Ended(); }
@@ -369,6 +371,8 @@ struct OpenRow {
 };
 template <std::size_t N>
 const OpenRow* OpenRowFor(const OpenRow (&rows)[N], const Manager& manager, const std::string& scenario) {
+    // LXQ_TEST_OPEN_ROWS=1 runs the open rows too, to work on them.
+    if (const char* all = std::getenv("LXQ_TEST_OPEN_ROWS"); all && *all == '1') return nullptr;
     for (const OpenRow& row : rows)
         if (std::string(manager.program) == row.manager && scenario == row.scenario) return &row;
     return nullptr;

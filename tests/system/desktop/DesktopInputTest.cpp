@@ -47,21 +47,11 @@ struct Scenario {
     std::function<void(DesktopInput&)> run;
 };
 
-// Rows that do not hold yet, and why (left open, not passed over): under twm, with the whole
-// suite running beside them under the sanitizers, the list was once still above the panel after
-// the panel was raised over it; alone they pass. The cause is not found yet.
-const OpenRow kOpenInputRows[] = {
-    {"twm", "ATitleBarPressThenAClickOnThePanelWhereItsListLay", "the list may stay above the raised panel under load"},
-    {"twm", "APagersRaiseThenTheWheelOnThePanelWhereItsListLay", "the list may stay above the raised panel under load"},
-};
-
 class DesktopInput : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:
     void SetUp() override {
         const Manager& m = std::get<0>(GetParam());
         const Scenario& s = *std::get<1>(GetParam());
-        if (const OpenRow* open = OpenRowFor(kOpenInputRows, m, s.name))
-            GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
         if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";

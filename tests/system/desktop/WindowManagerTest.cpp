@@ -37,15 +37,12 @@ struct Scenario {
     std::function<void(Desktop&)> run;
 };
 
-// Rows of the managers added last that do not finish yet, and why (left open, not passed over):
-// fluxbox started by the test does not end on SIGTERM (the test waits for it), and the walk through
-// every menu window outlasts the test's time under it; under twm the walk failed once with the
-// whole suite running beside it, for a cause not found yet.
+// Rows that do not hold yet, and why (left open, not passed over): under fluxbox, with a dozen
+// desktops running beside it, a key of the walk now and then reaches no menu, or the window chosen
+// does not show; alone it passes.
 const OpenRow kOpenRows[] = {
-    {"fluxbox", "AManagerStartedAndStoppedUnderTheRunningPanel", "fluxbox started here does not end on SIGTERM"},
-    {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt", "the walk outlasts the test's time under fluxbox"},
-    {"twm", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt",
-     "failed once with the whole suite running beside it; alone it passes; cause not found"},
+    {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt",
+     "under load a key of the walk now and then opens nothing; cause not found"},
 };
 
 class Desktop : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
