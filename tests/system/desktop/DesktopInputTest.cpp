@@ -9,6 +9,7 @@
 #include "app/forms/MenuWindows.h"
 #include "app/forms/RecordFile.h"
 #include "app/forms/TRangeRecord.h"
+#include "platform/audio/WavFile.h"
 #include "tests/system/SystemRig.h"
 
 // Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
@@ -90,7 +91,7 @@ public:
         setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
                              "XDG_CONFIG_HOME=" + folder_.File("config"),
                              "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
-                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + folder_.File("run-audio.wav"),
+                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + Recording(),
                              "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
         panel_.emplace(std::move(setup));
         Window panel = 0;
@@ -192,6 +193,17 @@ public:
         return status ? lxq_test::ChildProgram::ExitCode(*status) : -1;
     }
     const std::string& PanelErrors() const { return errors_; }
+    std::string Recording() const { return folder_.File("run-audio.wav"); }
+    std::uintmax_t RecordingSize() const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(Recording() + ".tmp", ec);
+        return ec ? 0 : size;
+    }
+    void ExpectCompleteRecording() const {
+        EXPECT_FALSE(std::filesystem::exists(Recording() + ".tmp")) << "the recording is completed";
+        plat::audio::WavReader reader;
+        EXPECT_TRUE(reader.Open(Recording())) << reader.Error();
+    }
     std::string Settings() const {
         std::stringstream text;
         text << std::ifstream(DataFile("LXQ745.ini")).rdbuf();
@@ -377,6 +389,58 @@ void AMessageBoxOverAModalDialog(DesktopInput& d) {
     EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << "settings saved:\n" << d.Settings();
 }
 
+// --- a stop signal while a box shows ---
+
+// The demodulator's setup window, opened by its "Setup" button beside its mode buttons on the panel.
+constexpr Spot kDemodSetupButton{1055, 61};
+constexpr const char* kDemodSetupTitle = "Q745 Demodulator Setup";
+// Its "About" button, from the setup window's top left corner.
+constexpr Spot kDemodAboutButton{239, 387};
+constexpr const char* kDemodAboutTitle = "About";
+
+Window OpenDemodSetup(DesktopInput& d, Window panel) {
+    Window setup = 0;
+    for (int tries = 0; tries < 10 && !d.User().Viewable(setup); ++tries) {
+        d.PressAt(panel, kDemodSetupButton);
+        Eventually([&] { return d.User().Viewable(setup = d.User().FindShown(kDemodSetupTitle)); }, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(d.User().Viewable(setup)) << "the demodulator's setup window opens; debug output:\n" << d.DebugOutput();
+    return d.User().Viewable(setup) ? setup : 0;
+}
+
+// The demodulator's own about box: a modal loop of the plug-in's, on the stack while it shows.
+Window OpenDemodAbout(DesktopInput& d, Window panel) {
+    const Window setup = OpenDemodSetup(d, panel);
+    if (!setup) return 0;
+    int x = 0, y = 0;
+    EXPECT_TRUE(d.User().Origin(setup, x, y));
+    Window about = 0;
+    for (int tries = 0; tries < 10 && !about; ++tries) {
+        EXPECT_TRUE(d.Hand().Press(x + kDemodAboutButton.x, y + kDemodAboutButton.y)) << "no XTEST library";
+        Eventually([&] { return (about = d.User().FindShown(kDemodAboutTitle)) != 0; }, std::chrono::seconds(5));
+    }
+    EXPECT_NE(about, 0u) << "the demodulator's about box opens; debug output:\n" << d.DebugOutput();
+    return about;
+}
+
+// Help > About, the panel's own modal dialog.
+Window OpenPanelAbout(DesktopInput& d, Window panel) {
+    return d.OpenByKeys(panel, [&] { return d.OpensAMenu(XK_h, true) && d.User().Type(XK_a); }, kAboutTitle, false);
+}
+
+// The first SIGTERM while a box shows closes the panel as its close box would: no crash, exit
+// status 0, the settings saved and the recording completed.
+void TheFirstStopSignalClosesThePanelWhile(DesktopInput& d, Window (*open)(DesktopInput&, Window)) {
+    const Window panel = d.StartPanel();
+    const Window box = open(d, panel);
+    if (!box || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    ASSERT_TRUE(d.User().Viewable(box));
+    ASSERT_TRUE(Eventually([&] { return d.RecordingSize() > 44; })) << "the panel plays";
+    EXPECT_EQ(d.StopPanel(), 0) << "the first stop signal closes the panel in order: " << d.PanelErrors();
+    EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << "settings saved:\n" << d.Settings();
+    d.ExpectCompleteRecording();
+}
+
 const Scenario kScenarios[] = {
     {"ATitleBarPressThenAClickOnThePanelWhereItsListLay", true, false,
      [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::TitleBar); }},
@@ -404,6 +468,37 @@ std::vector<const Scenario*> AllScenarios() {
     for (const Scenario& s : kScenarios) all.push_back(&s);
     return all;
 }
+
+// The boxes a stop signal finds open. The stop does not depend on the manager: run without one
+// and under one whose focus follows the pointer.
+const Scenario kStopScenarios[] = {
+    {"TheDemodulatorsAboutBoxOverItsSetup", false, false,
+     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenDemodAbout); }},
+    {"TheDemodulatorsSetup", false, false,
+     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenDemodSetup); }},
+    {"ThePanelsAboutBox", false, false,
+     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenPanelAbout); }},
+};
+std::vector<Manager> StopManagers() {
+    std::vector<Manager> some;
+    for (const Manager& m : kManagers)
+        if (std::string(m.program).empty() || std::string(m.program) == "jwm") some.push_back(m);
+    return some;
+}
+
+std::vector<const Scenario*> StopScenarios() {
+    std::vector<const Scenario*> all;
+    for (const Scenario& s : kStopScenarios) all.push_back(&s);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignal, DesktopInput,
+                         ::testing::Combine(::testing::ValuesIn(StopManagers()), ::testing::ValuesIn(StopScenarios())),
+                         [](const ::testing::TestParamInfo<DesktopInput::ParamType>& info) {
+                             const Manager& m = std::get<0>(info.param);
+                             return std::string(*m.program ? m.program : "none") + "_" +
+                                    std::get<1>(info.param)->name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopInput,
                          ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
