@@ -375,6 +375,17 @@ void TQ7form::FormCloseQuery(TObject*, bool& canClose) {
         plat::comp::Application().ResumeModalLoops();
         if (OnCloseRefused) OnCloseRefused();
     }
+    // The close stops and unloads the plug-ins. One that comes inside a loop a handler runs (a
+    // modal box of the plug-in's or of the panel's, showing when a stop signal or the close box
+    // came) would return into that loop's code, freed or unloaded: the boxes are closed as the
+    // program's close ends them, and the close comes again once their loops have returned.
+    if (canClose && plat::win::DispatchDepth() > 1) {
+        canClose = false;
+        closeAwaitsLoops_ = true;
+        for (const plat::win::Hwnd box : plat::win::GetModalWindows())
+            plat::win::PostMessage(box, plat::win::WM_CLOSE, 0, 0);
+        return;
+    }
     // A scan or a sweep ends first (the receiver gets its settings back); the close comes again.
     if (canClose && StopScanForClose()) {
         canClose = false;

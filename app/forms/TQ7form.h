@@ -591,6 +591,9 @@ private:
     HeldPowerEvents heldPower_;
     bool startingUp_ = false;
     bool closeHeld_ = false;
+    // A close that came inside a nested message loop waits until the loops that ran it have
+    // returned (TQ7formIdle.cpp); see FormCloseQuery.
+    bool closeAwaitsLoops_ = false;
     bool retryChoice_ = false; // "Try again": start-up looks for receivers anew
     bool choiceFailed_ = false; // the receiver chosen did not open: the next choice says so
     bool disconnectShown_ = false;

@@ -45,6 +45,11 @@ void TQ7form::BuildIdle() {
 }
 
 void TQ7form::ApplicationEvents1Idle(TObject*, bool& done) {
+    // Idle in the outermost loop: every loop the held close came in has returned.
+    if (closeAwaitsLoops_ && plat::win::DispatchDepth() == 0) {
+        closeAwaitsLoops_ = false;
+        PostClose();
+    }
     const bool secondary = (Q7->SquelchTypes() & ~kSquelchLevel) != 0;
     if (ScannerState == 3) {
         if (!WaitingForSquelchedInfo || (SquelchedInfoArrived && secondary))

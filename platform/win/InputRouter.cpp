@@ -60,14 +60,8 @@ void ActivateWhatDisabled(Hwnd disabledTop) {
         for (auto it = order.rbegin(); it != order.rend() && modal == 0; ++it) {
             auto w = ws.Windows().Find(*it);
             if (!w || !ws.IsVisibleLocked(*w) || !ws.IsEnabledLocked(*w) || (w->style & WS_MINIMIZE)) continue;
-            // Owned by the disabled window, at any depth; the walk stops at a loop of owners.
-            const Window* at = w.get();
-            for (std::size_t depth = 0; at && depth <= order.size() && modal == 0; ++depth) {
-                const Hwnd owner = ws.OwnerTopLevelLocked(*at);
-                if (owner == disabledTop) modal = *it;
-                auto next = owner && owner != at->handle ? ws.Windows().Find(owner) : nullptr;
-                at = next.get();
-            }
+            const std::vector<Hwnd> owners = ws.OwnersLocked(*w);
+            if (std::find(owners.begin(), owners.end(), disabledTop) != owners.end()) modal = *it;
         }
     }
     if (modal != 0 && GetActiveWindow() != modal) SetActiveWindow(modal);

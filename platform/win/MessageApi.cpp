@@ -13,6 +13,15 @@ namespace {
 
 thread_local std::uint32_t t_lastMessageTime = 0;
 thread_local int t_inSendMessage = 0;
+thread_local int t_dispatchDepth = 0;
+
+// One message being dispatched for as long as it lives.
+struct Dispatching {
+    Dispatching() { ++t_dispatchDepth; }
+    ~Dispatching() { --t_dispatchDepth; }
+    Dispatching(const Dispatching&) = delete;
+    Dispatching& operator=(const Dispatching&) = delete;
+};
 
 std::uint32_t NowMs32() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(sys::ActiveClock().NowMs()));
@@ -211,6 +220,7 @@ void WaitMessage() {
 
 LResult DispatchMessage(const Msg& msg) {
     auto& ws = WindowSystem::Instance();
+    const Dispatching dispatching;
     if (msg.message == WM_TIMER && msg.lParam != 0) {
         // Only a callback this thread registered for that timer is ever called: a posted
         // WM_TIMER cannot make the loop jump to an arbitrary address.
@@ -228,6 +238,8 @@ LResult DispatchMessage(const Msg& msg) {
     }
     return CallProcOf(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
+
+int DispatchDepth() { return t_dispatchDepth; }
 
 std::uint32_t GetMessageTime() { return t_lastMessageTime; }
 

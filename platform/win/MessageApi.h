@@ -33,6 +33,11 @@ bool PeekMessage(Msg* msg, Hwnd hwnd, std::uint32_t msgMin, std::uint32_t msgMax
 void WaitMessage();
 // Calls the window procedure (or the timer callback) for a message taken from the queue.
 LResult DispatchMessage(const Msg& msg);
+// How many messages the calling thread is dispatching now, one inside another: 0 in its outermost
+// loop itself, 1 in a handler that loop called, more while a handler runs a loop of its own (a
+// modal box's, or one that waits). Code that frees what a handler below may return into (a
+// module, a window) waits until its own handler is the only one.
+int DispatchDepth();
 // Adds WM_CHAR for a key press that produces a character. True when it added one.
 bool TranslateMessage(const Msg& msg);
 // Time of the last message taken by this thread, in milliseconds of the active clock.

@@ -14,6 +14,17 @@ Hwnd WindowSystem::OwnerTopLevelLocked(const Window& w) {
     return w.owner ? TopLevelOfLocked(w.owner) : 0;
 }
 
+std::vector<Hwnd> WindowSystem::OwnersLocked(const Window& w) {
+    std::vector<Hwnd> owners;
+    for (Hwnd owner = OwnerTopLevelLocked(w); owner && owner != w.handle;) {
+        if (std::find(owners.begin(), owners.end(), owner) != owners.end()) break;
+        owners.push_back(owner);
+        auto next = windows_.Find(owner);
+        owner = next ? OwnerTopLevelLocked(*next) : 0;
+    }
+    return owners;
+}
+
 bool WindowSystem::InTopmostLayerLocked(const Window& w) {
     // An owned window lives in its owner's layer at every depth of ownership: the windows a
     // top-most panel opens are not buried under it. The walk stops at a loop of owners.

@@ -127,6 +127,10 @@ std::vector<Hwnd> GetChildWindows(Hwnd parent);
 // The top-level windows of the process, every thread's, as the screen stacks them from the top
 // down (message-only windows are none).
 std::vector<Hwnd> GetTopLevelWindows();
+// The calling thread's modal boxes, from the top of the screen down: its shown, enabled top-level
+// windows owned, at any depth, by a disabled one (the window their modal loop waits over). A close
+// (WM_CLOSE) ends such a loop as cancelled, as the close of the program they hold ends it.
+std::vector<Hwnd> GetModalWindows();
 Hwnd WindowFromPoint(Point screen);
 Hwnd ChildWindowFromPoint(Hwnd parent, Point client);
 

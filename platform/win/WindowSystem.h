@@ -91,6 +91,9 @@ public:
     bool InTopmostLayerLocked(const Window& w);
     // The top-level window of a window's owner (0: none).
     Hwnd OwnerTopLevelLocked(const Window& w);
+    // The top-level windows that own a window at any depth, its own owner's first; a loop of
+    // owners ends the list where it closes.
+    std::vector<Hwnd> OwnersLocked(const Window& w);
 
     std::shared_ptr<Window> Find(Hwnd hwnd);
     // The calling thread's queue, made on first use.

@@ -140,6 +140,26 @@ std::vector<Hwnd> GetTopLevelWindows() {
     return order;
 }
 
+std::vector<Hwnd> GetModalWindows() {
+    auto& ws = WindowSystem::Instance();
+    std::lock_guard lock(ws.Mutex());
+    std::vector<Hwnd> order = ws.StackingOrderLocked();
+    std::reverse(order.begin(), order.end());
+    std::vector<Hwnd> modal;
+    for (Hwnd h : order) {
+        auto w = ws.Windows().Find(h);
+        if (!w || w->thread != GetCurrentThreadId() || !ws.IsVisibleLocked(*w) || !ws.IsEnabledLocked(*w)) continue;
+        for (Hwnd owner : ws.OwnersLocked(*w)) {
+            auto o = ws.Windows().Find(owner);
+            if (o && !ws.IsEnabledLocked(*o)) {
+                modal.push_back(h);
+                break;
+            }
+        }
+    }
+    return modal;
+}
+
 Hwnd WindowFromPoint(Point screen) {
     auto& ws = WindowSystem::Instance();
     std::lock_guard lock(ws.Mutex());
