@@ -187,6 +187,10 @@ public:
     bool PanelRuns() { return panel_ && !panel_->Ended(); }
     int StopPanel() {
         panel_->Signal(SIGTERM);
+        return PanelEnds();
+    }
+    // Its exit status once it ends; -1 when a signal ended it or it did not end.
+    int PanelEnds() {
         std::optional<int> status;
         Eventually([&] { return (status = panel_->Ended()).has_value(); }, std::chrono::seconds(60));
         if (status) errors_ = lxq_test::ReadAll(panel_->Errors());
@@ -338,31 +342,47 @@ void AModalDialogStaysAboveItsDisabledOwner(DesktopInput& d, Raise how) {
     ASSERT_EQ(d.StopPanel(), 0) << d.PanelErrors();
 }
 
-// "No empty ranges": a message box over the auto-stepping dialog, itself modal over the panel,
-// with the pointer on the dialog the box disabled (a manager whose focus follows the pointer gives
-// that dialog the focus). The focus moves a few times at most, the panel goes on, and the first
-// stop signal closes it in order with its settings saved while the box shows.
-void AMessageBoxOverAModalDialog(DesktopInput& d) {
-    // An auto-stepping entry that covers every frequency the receiver tunes: "New" has no room left.
+// "No empty ranges": a message box over the auto-stepping dialog, itself modal over the panel (an
+// auto-stepping entry covers every frequency the receiver tunes: "New" has no room left). The
+// dialog comes back in `dialog`.
+Window OpenNoEmptyRangesBox(DesktopInput& d, Window panel, Window& dialog) {
+    dialog = d.OpenByKeys(
+        panel,
+        [&] { return d.OpensAMenu(XK_o, true) && d.User().Type(XK_a); },
+        kAutostepTitle);
+    if (!dialog || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return 0;
+    int x = 0, y = 0;
+    EXPECT_TRUE(d.User().Origin(dialog, x, y));
+    Window box = 0;
+    for (int tries = 0; tries < 10 && !box; ++tries) {
+        EXPECT_TRUE(d.Hand().Press(x + 43, y + 268)) << "its \"New\" button";
+        Eventually([&] { return (box = d.User().FindShown("Talvenor Q745")) != 0 && box != panel; }, std::chrono::seconds(5));
+    }
+    EXPECT_NE(box, 0u) << "\"No empty ranges\" shows; debug output:\n" << d.DebugOutput();
+    return box;
+}
+
+void WriteAllCoveringAutostep(DesktopInput& d) {
     TRangeRecord all{};
     all.lower = 100'000;
     all.upper = 2'000'000'000LL;
     all.step = 1000;
     ASSERT_TRUE(WriteRecordFile<TRangeRecord>(d.DataFile("autostep.45s"), std::vector<TRangeRecord>{all}));
+}
+
+// The message box over the modal dialog, with the pointer on the dialog the box disabled (a
+// manager whose focus follows the pointer gives that dialog the focus). The focus moves a few times
+// at most, the panel goes on, and the first stop signal closes it in order with its settings saved
+// while the box shows.
+void AMessageBoxOverAModalDialog(DesktopInput& d) {
+    WriteAllCoveringAutostep(d);
+    if (::testing::Test::HasFatalFailure()) return;
     const Window panel = d.StartPanel();
-    const Window autostep = d.OpenByKeys(
-        panel,
-        [&] { return d.OpensAMenu(XK_o, true) && d.User().Type(XK_a); },
-        kAutostepTitle);
-    if (!autostep || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    Window autostep = 0;
+    const Window box = OpenNoEmptyRangesBox(d, panel, autostep);
+    if (!box || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     int x = 0, y = 0;
     ASSERT_TRUE(d.User().Origin(autostep, x, y));
-    Window box = 0;
-    for (int tries = 0; tries < 10 && !box; ++tries) {
-        ASSERT_TRUE(d.Hand().Press(x + 43, y + 268)) << "its \"New\" button";
-        Eventually([&] { return (box = d.User().FindShown("Talvenor Q745")) != 0 && box != panel; }, std::chrono::seconds(5));
-    }
-    ASSERT_NE(box, 0u) << "\"No empty ranges\" shows; debug output:\n" << d.DebugOutput();
     // The pointer on the disabled dialog, beside the box.
     int bx = 0, by = 0;
     ASSERT_TRUE(d.User().Origin(box, bx, by));
@@ -389,7 +409,7 @@ void AMessageBoxOverAModalDialog(DesktopInput& d) {
     EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << "settings saved:\n" << d.Settings();
 }
 
-// --- a stop signal while a box shows ---
+// --- the panel asked to close while a box shows ---
 
 // The demodulator's setup window, opened by its "Setup" button beside its mode buttons on the panel.
 constexpr Spot kDemodSetupButton{1055, 61};
@@ -428,18 +448,46 @@ Window OpenPanelAbout(DesktopInput& d, Window panel) {
     return d.OpenByKeys(panel, [&] { return d.OpensAMenu(XK_h, true) && d.User().Type(XK_a); }, kAboutTitle, false);
 }
 
-// The first SIGTERM while a box shows closes the panel as its close box would: no crash, exit
-// status 0, the settings saved and the recording completed.
-void TheFirstStopSignalClosesThePanelWhile(DesktopInput& d, Window (*open)(DesktopInput&, Window)) {
+// The panel's message box "No empty ranges" over its auto-stepping dialog.
+Window OpenPanelMessageBoxOverADialog(DesktopInput& d, Window panel) {
+    Window dialog = 0;
+    return OpenNoEmptyRangesBox(d, panel, dialog);
+}
+
+// A box that shows when the panel is asked to close: what the panel needs before it starts for the
+// box to come (nothing: null), and how the user opens it.
+struct OpenBox {
+    void (*prepare)(DesktopInput&);
+    Window (*open)(DesktopInput&, Window panel);
+};
+// How the panel is asked to close.
+enum class CloseBy { StopSignal, CloseButton };
+
+// The first SIGTERM, or the manager's close button on the panel (which a box of the plug-in's
+// leaves enabled), while a box shows closes the panel in order: the box goes as the panel's close
+// ends it, no crash, exit status 0, the settings saved and the recording completed.
+void ThePanelClosesInOrderWhileABoxShows(DesktopInput& d, OpenBox box, CloseBy how) {
+    if (box.prepare) box.prepare(d);
+    if (::testing::Test::HasFatalFailure()) return;
     const Window panel = d.StartPanel();
-    const Window box = open(d, panel);
-    if (!box || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
-    ASSERT_TRUE(d.User().Viewable(box));
+    const Window shown = box.open(d, panel);
+    if (!shown || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    ASSERT_TRUE(d.User().Viewable(shown));
     ASSERT_TRUE(Eventually([&] { return d.RecordingSize() > 44; })) << "the panel plays";
-    EXPECT_EQ(d.StopPanel(), 0) << "the first stop signal closes the panel in order: " << d.PanelErrors();
+    if (how == CloseBy::StopSignal) {
+        EXPECT_EQ(d.StopPanel(), 0) << "the first stop signal closes the panel in order: " << d.PanelErrors();
+    } else {
+        d.User().Close(panel);
+        EXPECT_EQ(d.PanelEnds(), 0) << "the close button closes the panel in order: " << d.PanelErrors();
+    }
     EXPECT_NE(d.Settings().find("Freq=1000000"), std::string::npos) << "settings saved:\n" << d.Settings();
     d.ExpectCompleteRecording();
 }
+
+constexpr OpenBox kDemodAbout{nullptr, OpenDemodAbout};
+constexpr OpenBox kDemodSetup{nullptr, OpenDemodSetup};
+constexpr OpenBox kPanelAbout{nullptr, OpenPanelAbout};
+constexpr OpenBox kPanelMessageBoxOverADialog{WriteAllCoveringAutostep, OpenPanelMessageBoxOverADialog};
 
 const Scenario kScenarios[] = {
     {"ATitleBarPressThenAClickOnThePanelWhereItsListLay", true, false,
@@ -469,15 +517,21 @@ std::vector<const Scenario*> AllScenarios() {
     return all;
 }
 
-// The boxes a stop signal finds open. The stop does not depend on the manager: run without one
-// and under one whose focus follows the pointer.
+// The boxes a close finds open, each kind of modal loop on the stack: the plug-in's own, the
+// panel's, two of the panel's one inside the other; and the plug-in's window that runs none. The
+// close does not depend on the manager: run without one and under one whose focus follows the
+// pointer.
 const Scenario kStopScenarios[] = {
     {"TheDemodulatorsAboutBoxOverItsSetup", false, false,
-     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenDemodAbout); }},
+     [](DesktopInput& d) { ThePanelClosesInOrderWhileABoxShows(d, kDemodAbout, CloseBy::StopSignal); }},
     {"TheDemodulatorsSetup", false, false,
-     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenDemodSetup); }},
+     [](DesktopInput& d) { ThePanelClosesInOrderWhileABoxShows(d, kDemodSetup, CloseBy::StopSignal); }},
     {"ThePanelsAboutBox", false, false,
-     [](DesktopInput& d) { TheFirstStopSignalClosesThePanelWhile(d, OpenPanelAbout); }},
+     [](DesktopInput& d) { ThePanelClosesInOrderWhileABoxShows(d, kPanelAbout, CloseBy::StopSignal); }},
+    {"ThePanelsMessageBoxOverItsDialog", false, false,
+     [](DesktopInput& d) { ThePanelClosesInOrderWhileABoxShows(d, kPanelMessageBoxOverADialog, CloseBy::StopSignal); }},
+    {"TheCloseButtonWhileTheDemodulatorsAboutBoxShows", false, false,
+     [](DesktopInput& d) { ThePanelClosesInOrderWhileABoxShows(d, kDemodAbout, CloseBy::CloseButton); }},
 };
 std::vector<Manager> StopManagers() {
     std::vector<Manager> some;
@@ -492,7 +546,7 @@ std::vector<const Scenario*> StopScenarios() {
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(StopSignal, DesktopInput,
+INSTANTIATE_TEST_SUITE_P(CloseWhileABoxShows, DesktopInput,
                          ::testing::Combine(::testing::ValuesIn(StopManagers()), ::testing::ValuesIn(StopScenarios())),
                          [](const ::testing::TestParamInfo<DesktopInput::ParamType>& info) {
                              const Manager& m = std::get<0>(info.param);
