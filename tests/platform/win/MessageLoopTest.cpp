@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sys/Clock.h"
 #include "platform/win/MessageLoop.h"
@@ -85,6 +86,7 @@ TEST_F(MessageLoopTest, ModalLoopInsideAModalLoop) {
     Recorder::Get().OnMessage(hwnd_, [&](Hwnd h, std::uint32_t msg, WParam, LParam) -> std::optional<LResult> {
         switch (msg) {
         case kOpenOuter:
+            EXPECT_EQ(DispatchDepth(), 1);
             trace += "outer{";
             PostMessage(h, kOpenInner, 0, 0);
             EXPECT_TRUE(loop_.RunModal([&] { return outerDone; }));
@@ -102,6 +104,7 @@ TEST_F(MessageLoopTest, ModalLoopInsideAModalLoop) {
             return 0;
         case kCloseInner:
             EXPECT_EQ(loop_.ModalDepth(), 2);
+            EXPECT_EQ(DispatchDepth(), 3) << "a message of the inner loop, inside the two that opened the loops";
             innerDone = true;
             return 0;
         case kCloseOuter:
@@ -116,6 +119,36 @@ TEST_F(MessageLoopTest, ModalLoopInsideAModalLoop) {
     EXPECT_EQ(loop_.Run(), 3);
     EXPECT_EQ(trace, "outer{inner{}inner}outer");
     EXPECT_EQ(loop_.ModalDepth(), 0);
+    EXPECT_EQ(DispatchDepth(), 0);
+}
+
+// A loop a handler runs with the window system's calls alone (a plug-in's modal box knows nothing
+// of the program's loop) nests as well: what its messages do can tell that code lies below.
+TEST_F(MessageLoopTest, ALoopAHandlerRunsOnItsOwnCountsAsNested) {
+    std::vector<int> depths;
+    bool done = false;
+    Recorder::Get().OnMessage(hwnd_, [&](Hwnd h, std::uint32_t msg, WParam, LParam) -> std::optional<LResult> {
+        if (msg == WM_USER) {
+            depths.push_back(DispatchDepth());
+            PostMessage(h, WM_USER + 1, 0, 0);
+            Msg inner;
+            while (!done && GetMessage(&inner, 0, 0, 0)) DispatchMessage(inner);
+            PostQuitMessage(0);
+            return 0;
+        }
+        if (msg == WM_USER + 1) {
+            depths.push_back(DispatchDepth());
+            done = true;
+            return 0;
+        }
+        return std::nullopt;
+    });
+    test::Watchdog watchdog(1000);
+    PostMessage(hwnd_, WM_USER, 0, 0);
+    EXPECT_EQ(DispatchDepth(), 0);
+    EXPECT_EQ(loop_.Run(), 0);
+    EXPECT_EQ(depths, (std::vector<int>{1, 2}));
+    EXPECT_EQ(DispatchDepth(), 0);
 }
 
 TEST_F(MessageLoopTest, QuitInsideNestedModalLoopsEndsEveryLoop) {

@@ -131,6 +131,40 @@ TEST_F(WindowTest, TheDisplaysOrderIsTakenBackButAModalDialogStaysAboveWhatItDis
     for (Hwnd h : {list, panel, other}) DestroyWindow(h);
 }
 
+// The modal boxes a close must end first: the shown, enabled windows a disabled owner, at any
+// depth, waits over, the highest first; a window of its own (a list) or one a box disabled in turn
+// is none, nor is a hidden one. A plug-in's box owned by its setup window, owned in turn by a child
+// of the panel, is one while the panel itself takes input.
+TEST_F(WindowTest, TheModalWindowsAreThoseADisabledOwnerWaitsOver) {
+    const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
+    const Hwnd list = test::MakeTopLevel(10, 10, 100, 100, shown, panel);
+    const Hwnd dialog = test::MakeTopLevel(20, 20, 100, 100, shown, panel);
+    const Hwnd hidden = test::MakeTopLevel(20, 20, 100, 100, WS_OVERLAPPEDWINDOW, dialog);
+    EXPECT_TRUE(GetModalWindows().empty()) << "nothing waits";
+
+    // The dialog's modal loop: every other window of the program disabled.
+    EnableWindow(panel, false);
+    EnableWindow(list, false);
+    EXPECT_EQ(GetModalWindows(), (std::vector<Hwnd>{dialog}));
+
+    // A message box over it, the dialog disabled in turn.
+    const Hwnd box = test::MakeTopLevel(30, 30, 50, 50, shown, dialog);
+    EnableWindow(dialog, false);
+    EXPECT_EQ(GetModalWindows(), (std::vector<Hwnd>{box})) << "the hidden window waits over nothing";
+    for (Hwnd h : {box, hidden, dialog, list}) DestroyWindow(h);
+    EnableWindow(panel, true);
+
+    // The plug-in's: its setup window is owned by the window it embeds in the panel.
+    const Hwnd embedded = test::MakeChild(panel, 0, 0, 50, 50);
+    const Hwnd setup = test::MakeTopLevel(40, 40, 100, 100, shown, embedded);
+    const Hwnd about = test::MakeTopLevel(50, 50, 50, 50, shown, setup);
+    EXPECT_TRUE(GetModalWindows().empty());
+    EnableWindow(setup, false);
+    EXPECT_EQ(GetModalWindows(), (std::vector<Hwnd>{about}));
+    for (Hwnd h : {about, setup, panel}) DestroyWindow(h);
+}
+
 // Input goes to the top-level window the display delivered it to, hit tested inside that window
 // only: the window system's own order may not know yet what a manager raised. A press on a window
 // a modal dialog disabled brings the dialog forward.
