@@ -2,6 +2,8 @@
 
 #include "driver/host/Dispatcher.h"
 
+#include <mutex>
+
 namespace lxq::host {
 
 void PnpPower::HandlePnp(const DevicePtr& device, const RequestPtr& request) {
@@ -195,13 +197,23 @@ NtStatus PnpPower::SetSystemPower(const DevicePtr& device, int state) {
 NtStatus PnpPower::QuerySystemPower(DeviceObject& device, int state) {
     if (state <= device.SystemPower()) return kStatusSuccess;
     const int deviceState = DeviceStateFor(device, state);
-    {
+    for (bool drained = false;; drained = true) {
         // Found closed and marked asleep in one step: an open comes before it (and the sleep is
         // refused) or after it (and the open is refused), never in between.
-        std::lock_guard lock(device.DeviceMutex());
-        if (device.openCount > 0 || device.Counter().InFlight() > 1) return kStatusDeviceBusy;
+        std::unique_lock lock(device.DeviceMutex());
+        if (device.openCount > 0) return kStatusDeviceBusy;
+        if (device.Counter().InFlight() > 1) {
+            // On a closed receiver only its last close (and the power-down that close asked for)
+            // can still be on its way out: they end on their own, and a sleep asked right after a
+            // program closed its receiver is not refused for them.
+            if (drained) return kStatusDeviceBusy;
+            lock.unlock();
+            device.Counter().WaitIdle(device.idleTimeout);
+            continue;
+        }
         device.Set(kAsleepWithSystem);
         device.SetTransition(deviceState == kD3 ? kTransitionToD3 : kTransitionToSleep);
+        break;
     }
     if (device.DevicePower() == kD0 && !device.Counter().WaitIdle(device.idleTimeout))
         device.Pending().CompleteAll(kStatusCancelled);
