@@ -61,8 +61,12 @@ protected:
     std::filesystem::path startFolder = std::filesystem::current_path();
 };
 
-TEST_F(ExitAfterHint, ThePanelEndsFiftyTimesWithAHintShownOrPending) {
-    for (int round = 0; round < 50; ++round) {
+// Fifty ends in five processes of ten: one process of fifty outlasted a test's time on a loaded
+// machine under the sanitizers.
+class ExitAfterHintRounds : public ExitAfterHint, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExitAfterHintRounds, ThePanelEndsTenTimesInARowWithAHintShownOrPending) {
+    for (int round = GetParam() * 10; round < GetParam() * 10 + 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TQ7form& form = StartPanel();
         TControl& multiplier = *form.stSpeedButton47; // "Tuning knob step multiplier"
@@ -76,6 +80,7 @@ TEST_F(ExitAfterHint, ThePanelEndsFiftyTimesWithAHintShownOrPending) {
         TApplication::ShutDown();
     }
 }
+INSTANTIATE_TEST_SUITE_P(FiftyEnds, ExitAfterHintRounds, ::testing::Range(0, 5));
 
 } // namespace
 } // namespace lxq

@@ -8,6 +8,7 @@
 #include "driver/host/VirtualCardServer.h"
 #include "platform/audio/VirtualCardChannel.h"
 #include "platform/sys/DeviceChannel.h"
+#include "platform/sys/LockFile.h"
 #include "platform/sys/ObjectNamespace.h"
 #include "platform/sys/SharedMemory.h"
 
@@ -263,6 +264,9 @@ TEST_F(Stranger, LockFilesThatAreNotTheUsersOwnAreNeitherUsedNorWaitedOn) {
 
     Listing listing = ListThroughTheLibrary();
     EXPECT_EQ(listing.count, 1) << "the lock at the old place is not the user's: " << listing.said;
+    // A listing that waited would take the lock's whole bound longer than one that was not held up;
+    // against the program's own time, not a fixed one, which a loaded machine stretches.
+    const auto unhindered = listing.took;
 
     struct Case {
         const char* what;
@@ -280,7 +284,7 @@ TEST_F(Stranger, LockFilesThatAreNotTheUsersOwnAreNeitherUsedNorWaitedOn) {
         else ASSERT_EQ(link(bait.c_str(), mine.c_str()), 0);
         listing = ListThroughTheLibrary();
         EXPECT_EQ(listing.count, 0);
-        EXPECT_LT(listing.took, std::chrono::seconds(3)) << "refused at once, not waited on";
+        EXPECT_LT(listing.took, unhindered + plat::sys::kLockWaitBound / 2) << "refused at once, not waited on";
         EXPECT_TRUE(Contains(listing.said, c.reason)) << listing.said;
         EXPECT_TRUE(Contains(listing.said, "no receiver is available")) << listing.said;
     }
