@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,10 @@ private:
 inline int Control(const std::vector<std::string>& args) {
     std::vector<std::string> command{"lxq745ctl"};
     command.insert(command.end(), args.begin(), args.end());
-    return lxq_test::RunToEnd(command).status;
+    const auto ran = lxq_test::RunToEnd(command);
+    // A refusal says why in the test's output (a sleep refused names the receiver holding it up).
+    if (ran.status != 0) std::cerr << "lxq745ctl " << args.front() << ": " << ran.out << ran.err << '\n';
+    return ran.status;
 }
 
 // The API library, loaded by its file name from the build as the program loads it.
