@@ -589,6 +589,36 @@ void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
     SendToManager(x, it->second, x.netActiveWindow, 2, CurrentTime, 0);
 }
 
+// The manager iconified a window that has an owner: most managers iconify the windows a window
+// owns with it, and some offer a minimise button on them too. An owned window goes and comes with
+// its owner only (the owner's minimise hides it, its restore shows it again in its old order), so
+// it is never minimised on its own: that would leave it minimised, or withdrawn for good, once the
+// owner is back, and a modal box minimised behind the owner it disabled would leave the program
+// dead. While the owner shows, the manager is asked at once to show it again (a map request of an
+// iconic window makes it normal); while the owner goes too, its own minimise hides it. Answers
+// whether the window was one with an owner, so handled here.
+bool KeepOwnedWindowWithItsOwner(X11Backend::Impl& x, ::Window xw, bool iconic) {
+    std::lock_guard lock(x.mutex);
+    const auto handle = x.handles.find(xw);
+    if (handle == x.handles.end()) return false;
+    const auto owner = x.transientFor.find(handle->second);
+    if (owner == x.transientFor.end() || owner->second == 0) return false;
+    if (!iconic) return true;
+    // The owner's state on the server, not the one last heard of: a manager that iconifies the
+    // group may tell of the owned window before the owner.
+    const auto ownerHandle = x.handles.find(owner->second);
+    const bool ownerGoes = (ownerHandle != x.handles.end() && x.iconic.count(ownerHandle->second)) ||
+                           [&] {
+                               const auto state = WindowProperty(x.display, owner->second, x.wmState, x.wmState, 2);
+                               return !state.empty() && state[0] == IconicState;
+                           }();
+    if (!ownerGoes) {
+        XMapWindow(x.display, xw);
+        XFlush(x.display);
+    }
+    return true;
+}
+
 // The manager iconified one of ours (its minimise button) or gave it back: the window system's
 // minimise and restore, as the window's own system menu would ask for them. Sent, not posted: the
 // state is compared with the window's at the moment it is applied, and the back end knows the
@@ -601,6 +631,7 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
+    if (!IsIconic(hwnd) && KeepOwnedWindowWithItsOwner(x, xw, iconic)) return;
     if (iconic == IsIconic(hwnd)) return;
     x.applyingWmState = true;
     SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
