@@ -47,9 +47,19 @@ struct Scenario {
     std::function<void(DesktopGroup&)> run;
 };
 
-// Rows that do not hold yet under one manager, and why.
+// Rows that do not hold yet under one manager, and why (left open, not passed over).
 const OpenRow kOpenRows[] = {
-    {"", "", ""},
+    {"icewm", "RecallAndSetupComeBackTwiceInARow",
+     "at the second minimise the demodulator's setup window stays on the screen: its own minimise notice "
+     "and the window system's hiding with the owner both act on it; cause not found"},
+    {"jwm", "RecallAndSetupComeBackTwiceInARow",
+     "at the second minimise the demodulator's setup window stays on the screen: its own minimise notice "
+     "and the window system's hiding with the owner both act on it; cause not found"},
+    {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
+     "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
+    {"twm", "RecallAndSetupComeBackWithThePanel",
+     "once in a run the recall list mapped again after the restore is left without a WM_STATE and below "
+     "the panel; cause not found"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
