@@ -55,6 +55,9 @@ const OpenRow kOpenRows[] = {
     {"jwm", "RecallAndSetupComeBackTwiceInARow",
      "at the second minimise the demodulator's setup window stays on the screen: its own minimise notice "
      "and the window system's hiding with the owner both act on it; cause not found"},
+    {"icewm", "TheServiceWindowComesBackTwiceInARow",
+     "2 of 6 runs in parallel under load: the panel is not minimised (or is shown again at once) and the "
+     "service window ends withdrawn; the service window asked back before icewm tells of the owner, suspected"},
     {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
      "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
     {"twm", "RecallAndSetupComeBackWithThePanel",
