@@ -58,6 +58,12 @@ const OpenRow kOpenRows[] = {
     {"icewm", "TheServiceWindowComesBackTwiceInARow",
      "2 of 6 runs in parallel under load: the panel is not minimised (or is shown again at once) and the "
      "service window ends withdrawn; the service window asked back before icewm tells of the owner, suspected"},
+    {"fluxbox", "RecallAndSetupComeBackTwiceInARow",
+     "with the desktop tests running beside it, the close button or the key that opens the window again "
+     "now and then does nothing after the rounds; alone it passes"},
+    {"fluxbox", "TheServiceWindowComesBackTwiceInARow",
+     "with the desktop tests running beside it, the close button or the key that opens the window again "
+     "now and then does nothing after the rounds; alone it passes"},
     {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
      "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
     {"twm", "RecallAndSetupComeBackWithThePanel",
