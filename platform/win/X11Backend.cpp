@@ -84,6 +84,9 @@ struct X11Backend::Impl {
         orderStale = true;
         orderAsked.clear();
     }
+    // Owned windows the manager iconified while their owner showed: shown again once the events
+    // waiting are handled, unless the owner went too meanwhile.
+    std::set<std::uint32_t> ownedIconified;
     std::vector<std::uint32_t> orderRestackedFor; // the order seen when the rules last asked a restack
     unsigned rulesRestacks = 0;                  // restacks the rules asked of the manager, in all
 };
@@ -589,6 +592,49 @@ void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
     SendToManager(x, it->second, x.netActiveWindow, 2, CurrentTime, 0);
 }
 
+// The manager iconified a window that has an owner: most managers iconify the windows a window
+// owns with it, and some offer a minimise button on them too. An owned window goes and comes with
+// its owner only (the owner's minimise hides it, its restore shows it again in its old order), so
+// it is never minimised on its own: that would leave it minimised, or withdrawn for good, once the
+// owner is back, and a modal box minimised behind the owner it disabled would leave the program
+// dead. Answers whether the window was one with an owner, so handled here; one iconified is shown
+// again by ShowOwnedWindowsIconifiedAlone unless its owner goes too.
+bool KeepOwnedWindowWithItsOwner(X11Backend::Impl& x, ::Window xw, bool iconic) {
+    std::lock_guard lock(x.mutex);
+    const auto handle = x.handles.find(xw);
+    if (handle == x.handles.end()) return false;
+    const auto owner = x.transientFor.find(handle->second);
+    if (owner == x.transientFor.end() || owner->second == 0) return false;
+    if (iconic) x.ownedIconified.insert(handle->second);
+    else x.ownedIconified.erase(handle->second);
+    return true;
+}
+
+// Once the events waiting are handled (a manager that iconifies a group may tell of the owned
+// windows before the owner), each owned window iconified while its owner still shows, on the
+// server as in the window system, is asked back: a map request of an iconic window makes it normal.
+void ShowOwnedWindowsIconifiedAlone(X11Backend::Impl& x) {
+    std::lock_guard lock(x.mutex);
+    if (x.ownedIconified.empty() || x.lost) return;
+    XSync(x.display, False);
+    if (XPending(x.display) > 0) return; // more to hear first: the next batch decides
+    const auto iconicOnServer = [&](::Window w) {
+        const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
+        return !state.empty() && state[0] == IconicState;
+    };
+    for (std::uint32_t handle : x.ownedIconified) {
+        const auto window = x.windows.find(handle);
+        const auto owner = x.transientFor.find(handle);
+        if (window == x.windows.end() || owner == x.transientFor.end() || !x.mapped.count(handle)) continue;
+        const auto ownerHandle = x.handles.find(owner->second);
+        const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second) &&
+                                !iconicOnServer(owner->second);
+        if (ownerShows && iconicOnServer(window->second)) XMapWindow(x.display, window->second);
+    }
+    x.ownedIconified.clear();
+    XFlush(x.display);
+}
+
 // The manager iconified one of ours (its minimise button) or gave it back: the window system's
 // minimise and restore, as the window's own system menu would ask for them. Sent, not posted: the
 // state is compared with the window's at the moment it is applied, and the back end knows the
@@ -601,6 +647,7 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
+    if (!IsIconic(hwnd) && KeepOwnedWindowWithItsOwner(x, xw, iconic)) return;
     if (iconic == IsIconic(hwnd)) return;
     x.applyingWmState = true;
     SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
@@ -972,6 +1019,7 @@ void X11Backend::Pump() {
         stale = impl_->orderStale && !impl_->lost;
     }
     if (stale) FollowManagerOrder(*impl_);
+    ShowOwnedWindowsIconifiedAlone(*impl_);
 }
 
 void X11Backend::SurfaceChanged(std::uint32_t topLevel, const gdi::Rect& area) {
@@ -1126,6 +1174,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);
     impl_->awaitingFrame.erase(topLevel);
+    impl_->ownedIconified.erase(topLevel);
     if (auto frame = impl_->frameOf.find(topLevel); frame != impl_->frameOf.end()) {
         impl_->frames.erase(frame->second);
         impl_->frameAbove.erase(frame->second);

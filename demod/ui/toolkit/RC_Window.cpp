@@ -356,6 +356,22 @@ int RC_Window::Show(int command) {
     return 1;
 }
 
+void RC_Window::FollowOwner() {
+    const bool shows = win::IsWindowVisible(hwnd_);
+    if (shows == ((State() & kShown) != 0)) return;
+    if (shows) {
+        OrState(kShown);
+        AndState(~kMinimised);
+        Invalidate();
+        return;
+    }
+    // As a minimise of its own: gone from the screen until the owner comes back.
+    OrState(kMinimised);
+    AndState(~kShown);
+    if (capture_ != nullptr) capture_->ClearStateFlags(kCapture);
+    ClearStateFlags(kCapture);
+}
+
 void RC_Window::Invalidate() { InvalidateInternal(true); }
 
 bool RC_Window::OnOwnThread() const { return win::GetCurrentThreadId() == threadId_; }

@@ -225,6 +225,8 @@ private:
     void RouteMouse(int kind, std::uint32_t keys, int x, int y);
     plat::win::LResult HitTest(plat::win::LParam lParam);
     void ClampSizing(plat::win::WParam edge, plat::gdi::Rect& rect) const;
+    // Shown or hidden by the window system with its owner: the toolkit's state says so too.
+    void FollowOwner();
     void SelectOwn(std::uint32_t bit);
     void SelectStock(std::uint32_t bits);
     void PaintChildren(plat::gdi::DC& dc, bool all);

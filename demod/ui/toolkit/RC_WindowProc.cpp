@@ -69,13 +69,13 @@ win::LResult RC_Window::HandleMessage(std::uint32_t msg, win::WParam wParam, win
     case win::WM_MOVING:
         return 1;
     case win::WM_SHOWWINDOW:
-        if (lParam == win::SW_PARENTCLOSING) {
-            Show(win::SW_MINIMIZE);
-            return 0;
-        }
-        if (lParam == win::SW_PARENTOPENING) {
-            Show(win::SW_SHOW);
-            return 0;
+        if (lParam == win::SW_PARENTCLOSING || lParam == win::SW_PARENTOPENING) {
+            // The window system hides the window with its minimised owner and shows it again,
+            // in its old place among the others, when the owner comes back: the toolkit's own
+            // state follows, so that the window counts as open exactly while it shows.
+            const win::LResult answer = DefaultAnswer(msg, wParam, lParam);
+            FollowOwner();
+            return answer;
         }
         return DefaultAnswer(msg, wParam, lParam);
     case win::WM_CANCELMODE:
