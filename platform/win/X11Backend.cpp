@@ -766,6 +766,18 @@ void FollowManagerOrder(X11Backend::Impl& x) {
     XFlush(x.display);
 }
 
+// The server lost an area of one of ours (another window moved over it): that area is shown again
+// with what was collected, at the end of the batch of events. A window dragged over the panel
+// exposes strips of it many times a second; the whole surface each time cost the panel a tenth of
+// a core.
+void ShowAgain(X11Backend::Impl& x, std::uint32_t hwnd, const XExposeEvent& ev) {
+    const Rect lost{ev.x, ev.y, ev.x + ev.width, ev.y + ev.height};
+    std::lock_guard lock(x.mutex);
+    auto [it, fresh] = x.dirty.try_emplace(hwnd, lost);
+    // An empty area stands for the whole surface and stays so.
+    if (!fresh && !it->second.IsEmpty()) it->second = it->second.Union(lost);
+}
+
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     if (HandleDesktopEvent(x, ev)) return;
     std::uint32_t hwnd = 0;
@@ -813,10 +825,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         break;
     }
     case Expose:
-        if (ev.xexpose.count == 0) {
-            std::lock_guard lock(x.mutex);
-            Present(x, hwnd);
-        }
+        ShowAgain(x, hwnd, ev.xexpose);
         break;
     case ConfigureNotify: {
         int rootX = 0;
