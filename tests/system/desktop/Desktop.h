@@ -5,6 +5,8 @@
 // (_NET_CLIENT_LIST_STACKING, or the root's children for a manager without EWMH), their
 // _NET_WM_STATE, and what a user's clicks and a pager would ask of the manager.
 
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -27,6 +30,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/ChildProgram.h"
@@ -379,6 +383,23 @@ const OpenRow* OpenRowFor(const OpenRow (&rows)[N], const Manager& manager, cons
 }
 
 inline void PrintTo(const Manager& m, std::ostream* out) { *out << (*m.program ? m.program : "no manager"); }
+
+// The rows of a scenario table, as the values of a manager x scenario test.
+template <typename Scenario, std::size_t N>
+std::vector<const Scenario*> RowsOf(const Scenario (&table)[N]) {
+    std::vector<const Scenario*> rows;
+    for (const Scenario& s : table) rows.push_back(&s);
+    return rows;
+}
+
+// The name of a manager x scenario test: the manager's program ("none" without one) and the row's.
+struct ManagerAndScenarioName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        const Manager& m = std::get<0>(info.param);
+        return std::string(*m.program ? m.program : "none") + "_" + std::get<1>(info.param)->name;
+    }
+};
 
 // What a user does to the desktop through the manager, and what the X server answers, beyond
 // DesktopUser's look.

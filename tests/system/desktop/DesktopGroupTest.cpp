@@ -384,19 +384,9 @@ void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
 
 TEST_P(DesktopGroup, Scenario) { std::get<1>(GetParam())->run(*this); }
 
-std::vector<const Scenario*> AllScenarios() {
-    std::vector<const Scenario*> all;
-    for (const Scenario& s : kScenarios) all.push_back(&s);
-    return all;
-}
-
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopGroup,
-                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
-                         [](const ::testing::TestParamInfo<DesktopGroup::ParamType>& info) {
-                             const Manager& m = std::get<0>(info.param);
-                             return std::string(*m.program ? m.program : "none") + "_" +
-                                    std::get<1>(info.param)->name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(RowsOf(kScenarios))),
+                         ManagerAndScenarioName());
 
 } // namespace
 } // namespace lxq::desktopgrouptest

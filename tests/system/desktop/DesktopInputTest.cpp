@@ -511,12 +511,6 @@ void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
 
 TEST_P(DesktopInput, Scenario) { std::get<1>(GetParam())->run(*this); }
 
-std::vector<const Scenario*> AllScenarios() {
-    std::vector<const Scenario*> all;
-    for (const Scenario& s : kScenarios) all.push_back(&s);
-    return all;
-}
-
 // The boxes a close finds open, each kind of modal loop on the stack: the plug-in's own, the
 // panel's, two of the panel's one inside the other; and the plug-in's window that runs none. The
 // close does not depend on the manager: run without one and under one whose focus follows the
@@ -540,27 +534,13 @@ std::vector<Manager> StopManagers() {
     return some;
 }
 
-std::vector<const Scenario*> StopScenarios() {
-    std::vector<const Scenario*> all;
-    for (const Scenario& s : kStopScenarios) all.push_back(&s);
-    return all;
-}
-
 INSTANTIATE_TEST_SUITE_P(CloseWhileABoxShows, DesktopInput,
-                         ::testing::Combine(::testing::ValuesIn(StopManagers()), ::testing::ValuesIn(StopScenarios())),
-                         [](const ::testing::TestParamInfo<DesktopInput::ParamType>& info) {
-                             const Manager& m = std::get<0>(info.param);
-                             return std::string(*m.program ? m.program : "none") + "_" +
-                                    std::get<1>(info.param)->name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(StopManagers()), ::testing::ValuesIn(RowsOf(kStopScenarios))),
+                         ManagerAndScenarioName());
 
 INSTANTIATE_TEST_SUITE_P(Managers, DesktopInput,
-                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
-                         [](const ::testing::TestParamInfo<DesktopInput::ParamType>& info) {
-                             const Manager& m = std::get<0>(info.param);
-                             return std::string(*m.program ? m.program : "none") + "_" +
-                                    std::get<1>(info.param)->name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(RowsOf(kScenarios))),
+                         ManagerAndScenarioName());
 
 } // namespace
 } // namespace lxq::desktopinputtest

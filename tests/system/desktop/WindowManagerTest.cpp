@@ -475,19 +475,9 @@ void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
 
 TEST_P(Desktop, Scenario) { std::get<1>(GetParam())->run(*this); }
 
-std::vector<const Scenario*> AllScenarios() {
-    std::vector<const Scenario*> all;
-    for (const Scenario& s : kScenarios) all.push_back(&s);
-    return all;
-}
-
 INSTANTIATE_TEST_SUITE_P(Managers, Desktop,
-                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(AllScenarios())),
-                         [](const ::testing::TestParamInfo<Desktop::ParamType>& info) {
-                             const Manager& m = std::get<0>(info.param);
-                             return std::string(*m.program ? m.program : "none") + "_" +
-                                    std::get<1>(info.param)->name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kManagers), ::testing::ValuesIn(RowsOf(kScenarios))),
+                         ManagerAndScenarioName());
 
 // Started where there is no display and no back end was asked for, the panel says so once on
 // standard error: a program that plays and scans with no window to stop it by is not left silent.
