@@ -65,7 +65,7 @@ struct X11Backend::Impl {
     std::set<Atom> managerSupports;
     Hcursor shownCursor = 0;
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
-    std::atomic<bool> applyingWmState{false};   // a minimise the manager made, not to be asked of it again
+    std::atomic<bool> applyingWmState{false};   // a minimise or restore the manager made, not to be asked of it again
     std::atomic<bool> lost{false};               // the connection is gone: no more X calls
     // The manager's order, followed (see FollowManagerOrder): the frame that holds each of ours
     // among the root's children, whose restacking we hear of, and the sibling each lay above.
@@ -1140,7 +1140,10 @@ void X11Backend::TopLevelRaised(std::uint32_t topLevel) {
     // An activation the manager made is stacked as the manager stacked it (a manager whose focus
     // follows the pointer raises nothing): only our undecorated windows follow it.
     Restack(*impl_, order, impl_->applyingFocus);
-    if (!impl_->applyingFocus) RequestActivation(*impl_, topLevel);
+    // Nor is the manager asked to activate a window it restored itself (the window system
+    // activates what comes back from the task bar): it does so if it will, and a request of ours
+    // could reach it after the user minimised the window again, and restore it once more.
+    if (!impl_->applyingFocus && !impl_->applyingWmState) RequestActivation(*impl_, topLevel);
     XFlush(impl_->display);
 }
 

@@ -49,26 +49,8 @@ struct Scenario {
 
 // Rows that do not hold yet under one manager, and why (left open, not passed over).
 const OpenRow kOpenRows[] = {
-    {"icewm", "RecallAndSetupComeBackTwiceInARow",
-     "at the second minimise the demodulator's setup window stays on the screen: its own minimise notice "
-     "and the window system's hiding with the owner both act on it; cause not found"},
-    {"jwm", "RecallAndSetupComeBackTwiceInARow",
-     "at the second minimise the demodulator's setup window stays on the screen: its own minimise notice "
-     "and the window system's hiding with the owner both act on it; cause not found"},
-    {"icewm", "TheServiceWindowComesBackTwiceInARow",
-     "2 of 6 runs in parallel under load: the panel is not minimised (or is shown again at once) and the "
-     "service window ends withdrawn; the service window asked back before icewm tells of the owner, suspected"},
-    {"fluxbox", "RecallAndSetupComeBackTwiceInARow",
-     "with the desktop tests running beside it, the close button or the key that opens the window again "
-     "now and then does nothing after the rounds; alone it passes"},
-    {"fluxbox", "TheServiceWindowComesBackTwiceInARow",
-     "with the desktop tests running beside it, the close button or the key that opens the window again "
-     "now and then does nothing after the rounds; alone it passes"},
     {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
      "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
-    {"twm", "RecallAndSetupComeBackWithThePanel",
-     "once in a run the recall list mapped again after the restore is left without a WM_STATE and below "
-     "the panel; cause not found"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
