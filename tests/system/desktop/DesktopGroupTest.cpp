@@ -51,6 +51,10 @@ struct Scenario {
 const OpenRow kOpenRows[] = {
     {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
      "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
+    {"twm", "TheServiceWindowComesBackTwiceInARow",
+     "1 of 12 runs in parallel: the panel's minimise is followed after twm restored it already, and the "
+     "service window withdrawn and mapped again races twm's own restore of it with its owner: it ends "
+     "unframed at the root"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
