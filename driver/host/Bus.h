@@ -72,7 +72,11 @@ public:
     static NtStatus SendPnp(const DevicePtr& device, PnpMinor minor);
     static NtStatus SendPower(const DevicePtr& device, PowerMinor minor, PowerType type, int state);
 
-    static constexpr std::int64_t kSleepGraceMs = 2000;
+    // Long enough for a program that is busy (a sweep to stop and the user's settings to put back
+    // on a loaded machine) to let its receivers go; the wait ends as soon as they are closed. Well
+    // within the wait of a control client (BusControlClient::kDefaultWait, lxq745ctl's), which
+    // must hear the refusal, not give up first.
+    static constexpr std::int64_t kSleepGraceMs = 5000;
 
 private:
     void Tell(Event event, const std::string& path);
