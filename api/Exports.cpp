@@ -2,6 +2,7 @@
 // created when the library is loaded and destroyed when it is unloaded. No exception ever leaves
 // an export: a failure inside answers the export's "no receiver" value.
 
+#include "api/ForkedChild.h"
 #include "api/Lxq745Api.h"
 #include "api/RadioInfo.h"
 #include "api/ReceiverApi.h"
@@ -22,6 +23,8 @@ __attribute__((constructor)) void LoadLibrary() {
 
 __attribute__((destructor)) void UnloadLibrary() {
     try {
+        // A forked child's end closes nothing of its parent's.
+        lxq::api::CatchUpAfterFork();
         delete g_api;
     } catch (...) {
     }
@@ -30,6 +33,7 @@ __attribute__((destructor)) void UnloadLibrary() {
 
 template <typename R, typename F> R Call(R none, F body) {
     try {
+        lxq::api::CatchUpAfterFork();
         return g_api ? body(*g_api) : none;
     } catch (...) {
         return none;

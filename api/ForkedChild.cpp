@@ -1,6 +1,7 @@
 #include "api/ForkedChild.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <pthread.h>
 #include <vector>
@@ -13,15 +14,19 @@ namespace {
 // leave.
 bool g_registryGone = false;
 
+// Set in a forked child until its handlers have run.
+std::atomic<bool> g_forkPending{false};
+
 struct Registry {
     Registry() {
-        // The fork waits for a registration under way, and the child runs the handlers while it
-        // has the one thread, which holds the list.
+        // The fork waits for a registration under way. The child only notes that it was forked:
+        // until it execs, a child of a threaded process may call only what is safe in a signal
+        // handler (another thread of the parent may have held the allocator's lock at the fork),
+        // so the handlers run at the child's first call of the library (CatchUpAfterFork).
         pthread_atfork([] { TheRegistry().mutex.lock(); }, [] { TheRegistry().mutex.unlock(); },
                        [] {
-                           Registry& r = TheRegistry();
-                           for (std::function<void()>* handler : r.handlers) (*handler)();
-                           r.mutex.unlock();
+                           g_forkPending.store(true, std::memory_order_release);
+                           TheRegistry().mutex.unlock();
                        });
     }
     ~Registry() { g_registryGone = true; }
@@ -52,8 +57,18 @@ ForkHandler::~ForkHandler() {
     r.handlers.erase(std::remove(r.handlers.begin(), r.handlers.end(), &handler_), r.handlers.end());
 }
 
+void CatchUpAfterFork() {
+    if (!g_forkPending.load(std::memory_order_acquire) || g_registryGone) return;
+    Registry& r = Registry::TheRegistry();
+    std::lock_guard lock(r.mutex);
+    // Another thread of the child may have run them meanwhile.
+    if (!g_forkPending.load(std::memory_order_relaxed)) return;
+    for (std::function<void()>* handler : r.handlers) (*handler)();
+    g_forkPending.store(false, std::memory_order_release);
+}
+
 void KeepInChild(std::shared_ptr<void> inherited) {
-    // Called by the handlers, in the child's handler run: one thread, the list's mutex held.
+    // Called by the handlers, in the child's handler run: the list's mutex held.
     if (!g_kept) g_kept = new std::vector<std::shared_ptr<void>>;
     g_kept->push_back(std::move(inherited));
 }
