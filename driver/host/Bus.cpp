@@ -1,5 +1,6 @@
 #include "driver/host/Bus.h"
 
+#include "driver/host/BusControlClient.h"
 #include "driver/host/Dispatcher.h"
 #include "platform/sys/Clock.h"
 
@@ -161,6 +162,9 @@ std::string Bus::Holder(DeviceObject& device) {
     if (owner == 0) return text;
     return text + CallerText(owner, " by ");
 }
+
+// A control client that asked for the sleep must still be waiting when a refusal comes.
+static_assert(std::chrono::milliseconds(Bus::kSleepGraceMs) * 2 <= BusControlClient::kDefaultWait);
 
 void Bus::WaitForClosedReceivers() {
     // Only a client that heard the notice can close its receivers in answer to it.

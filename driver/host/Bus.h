@@ -74,8 +74,7 @@ public:
 
     // Long enough for a program that is busy (a sweep to stop and the user's settings to put back
     // on a loaded machine) to let its receivers go; the wait ends as soon as they are closed. Well
-    // within the wait of a control client (BusControlClient::kDefaultWait, lxq745ctl's), which
-    // must hear the refusal, not give up first.
+    // within a control client's wait, which must hear the refusal (asserted in Bus.cpp).
     static constexpr std::int64_t kSleepGraceMs = 5000;
 
 private:
