@@ -55,6 +55,7 @@ struct X11Backend::Impl {
     std::set<std::uint32_t> unmanaged;          // override-redirect: placed and stacked by us alone
     std::set<std::uint32_t> mapped;             // mapped by us, and not iconified
     std::set<std::uint32_t> iconic;             // iconified by us
+    std::set<std::uint32_t> iconicOnServer;     // the manager's WM_STATE says Iconic (as last read)
     std::map<std::uint32_t, bool> above;        // whether _NET_WM_STATE_ABOVE was asked for
     std::set<std::uint32_t> awaitingFrame;      // mapped, not in the manager's frame yet, ours below it left
     ::Window focused = 0;                       // ours that has the X input focus
@@ -644,6 +645,8 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     {
         std::lock_guard lock(x.mutex);
         state = WindowProperty(x.display, xw, x.wmState, x.wmState, 2);
+        if (!state.empty() && state[0] == IconicState) x.iconicOnServer.insert(hwnd);
+        else x.iconicOnServer.erase(hwnd);
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
@@ -778,6 +781,43 @@ void ShowAgain(X11Backend::Impl& x, std::uint32_t hwnd, const XExposeEvent& ev) 
     if (!fresh && !it->second.IsEmpty()) it->second = it->second.Union(lost);
 }
 
+// Where the server has one of ours, when that is where the manager keeps it: the window system
+// follows it (hit testing, the place saved and asked again at a restore). Not while the manager
+// has it iconic, nor while the frame holding it is smaller than the window: a manager's minimise
+// and restore animations (openbox's) shrink the frame towards the bottom of the screen and back,
+// and a manager's notice sent meanwhile made the panel take a point of the way as its place, save
+// it and ask it of the manager at the next restore. The place is asked of the server: a manager's
+// own notice may tell another (icewm's counts its title bar twice).
+std::optional<Rect> SettledPlace(X11Backend::Impl& x, std::uint32_t hwnd, const XConfigureEvent& ev) {
+    if (x.iconicOnServer.count(hwnd)) return std::nullopt;
+    int rootX = 0;
+    int rootY = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(x.display, ev.window, x.root, 0, 0, &rootX, &rootY, &child)) return std::nullopt;
+    const Rect place{rootX, rootY, rootX + ev.width, rootY + ev.height};
+    const auto frame = x.frameOf.find(hwnd);
+    if (frame == x.frameOf.end()) return place;
+    ::Window frameRoot = 0;
+    int frameX = 0;
+    int frameY = 0;
+    unsigned frameWidth = 0;
+    unsigned frameHeight = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    // The frame may be gone already (the manager let the window go).
+    ++quietErrors;
+    const Status known =
+        XGetGeometry(x.display, frame->second, &frameRoot, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth);
+    --quietErrors;
+    if (!known) return std::nullopt;
+    const Rect held{frameX, frameY, frameX + static_cast<int>(frameWidth + 2 * border),
+                    frameY + static_cast<int>(frameHeight + 2 * border)};
+    const bool holdsAll = held.left <= place.left && held.top <= place.top && held.right >= place.right &&
+                          held.bottom >= place.bottom;
+    if (!holdsAll) return std::nullopt;
+    return place;
+}
+
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     if (HandleDesktopEvent(x, ev)) return;
     std::uint32_t hwnd = 0;
@@ -828,22 +868,20 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         ShowAgain(x, hwnd, ev.xexpose);
         break;
     case ConfigureNotify: {
-        int rootX = 0;
-        int rootY = 0;
-        ::Window child = 0;
+        std::optional<Rect> place;
         {
             std::lock_guard lock(x.mutex);
             // A restack asked of one of ours may reach its frame or only the window itself.
             x.HeardOfRestacking();
-            XTranslateCoordinates(x.display, ev.xconfigure.window, x.root, 0, 0, &rootX, &rootY, &child);
+            place = SettledPlace(x, hwnd, ev.xconfigure);
         }
+        if (!place) break;
         Rect now;
         GetWindowRect(hwnd, &now);
-        if (now.left != rootX || now.top != rootY || now.Width() != ev.xconfigure.width ||
-            now.Height() != ev.xconfigure.height) {
+        if (now != *place) {
             // Not under the back end's lock: the window system calls back into the back end.
             x.applyingConfigure = true;
-            SetWindowPos(hwnd, 0, rootX, rootY, ev.xconfigure.width, ev.xconfigure.height, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(hwnd, 0, place->left, place->top, place->Width(), place->Height(), SWP_NOZORDER | SWP_NOACTIVATE);
             x.applyingConfigure = false;
         }
         break;
@@ -1182,6 +1220,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->dirty.erase(topLevel);
     impl_->transientFor.erase(topLevel);
     impl_->unmanaged.erase(topLevel);
+    impl_->iconicOnServer.erase(topLevel);
     impl_->mapped.erase(topLevel);
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);
