@@ -88,6 +88,11 @@ struct X11Backend::Impl {
     // Owned windows the manager iconified while their owner showed: shown again once the events
     // waiting are handled, unless the owner went too meanwhile.
     std::set<std::uint32_t> ownedIconified;
+    // Owned windows hidden with their owner as the manager minimised it: left in the manager's
+    // hands (see SettleOwnedWindowsLeftToTheManager), looked at again once the manager changed
+    // the state of one of ours.
+    std::set<std::uint32_t> leftToManager;
+    bool leftToManagerStale = false;
     std::vector<std::uint32_t> orderRestackedFor; // the order seen when the rules last asked a restack
     unsigned rulesRestacks = 0;                  // restacks the rules asked of the manager, in all
 };
@@ -636,6 +641,52 @@ void ShowOwnedWindowsIconifiedAlone(X11Backend::Impl& x) {
     XFlush(x.display);
 }
 
+// Taken from the screen and from the manager. ICCCM: a window withdrawn tells the root as well, so
+// that a manager forgets it even when it had it iconified (and so unmapped already).
+void Withdraw(X11Backend::Impl& x, ::Window xw) {
+    XUnmapWindow(x.display, xw);
+    XEvent withdrawn{};
+    withdrawn.xunmap.type = UnmapNotify;
+    withdrawn.xunmap.event = x.root;
+    withdrawn.xunmap.window = xw;
+    XSendEvent(x.display, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &withdrawn);
+}
+
+// Once the events waiting are handled, each owned window left to the manager as it minimised the
+// owner is withdrawn if the manager did not take it along (the owner iconic, the window not), or
+// if the owner shows again without it (the window system no longer shows it). Otherwise it stays
+// in the manager's hands and comes back with the owner's restore (mapped by TopLevelChanged).
+void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
+    std::lock_guard lock(x.mutex);
+    if (x.leftToManager.empty() || !x.leftToManagerStale || x.lost) return;
+    XSync(x.display, False);
+    if (XPending(x.display) > 0) return; // more to hear first: the next batch decides
+    x.leftToManagerStale = false;
+    const auto iconicOnServer = [&](::Window w) {
+        const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
+        return !state.empty() && state[0] == IconicState;
+    };
+    for (auto it = x.leftToManager.begin(); it != x.leftToManager.end();) {
+        const auto window = x.windows.find(*it);
+        const auto owner = x.transientFor.find(*it);
+        if (window == x.windows.end() || owner == x.transientFor.end() || owner->second == 0 ||
+            x.mapped.count(*it) || x.iconic.count(*it)) {
+            it = x.leftToManager.erase(it);
+            continue;
+        }
+        const auto ownerHandle = x.handles.find(owner->second);
+        const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second);
+        const bool leftBehind = iconicOnServer(owner->second) && !iconicOnServer(window->second);
+        if (!ownerShows && !leftBehind) {
+            ++it;
+            continue;
+        }
+        Withdraw(x, window->second);
+        it = x.leftToManager.erase(it);
+    }
+    XFlush(x.display);
+}
+
 // The manager iconified one of ours (its minimise button) or gave it back: the window system's
 // minimise and restore, as the window's own system menu would ask for them. Sent, not posted: the
 // state is compared with the window's at the moment it is applied, and the back end knows the
@@ -651,6 +702,17 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
     if (!IsIconic(hwnd) && KeepOwnedWindowWithItsOwner(x, xw, iconic)) return;
+    if (iconic && !IsIconic(hwnd) && !IsWindowEnabled(hwnd)) {
+        // A window disabled by a modal box of its own is not minimised: a manager that minimises
+        // the whole group when the box is minimised (openbox) would leave the box out of reach,
+        // and nothing to restore it with. The manager is asked to give the group back: a map
+        // request of an iconic window makes it normal, and the box comes back with its owner.
+        std::lock_guard lock(x.mutex);
+        if (x.lost) return;
+        XMapWindow(x.display, xw);
+        XFlush(x.display);
+        return;
+    }
     if (iconic == IsIconic(hwnd)) return;
     x.applyingWmState = true;
     SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
@@ -857,7 +919,12 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         break;
     }
     case PropertyNotify:
-        if (ev.xproperty.atom == x.wmState) FollowWmState(x, hwnd, ev.xproperty.window);
+        if (ev.xproperty.atom != x.wmState) break;
+        {
+            std::lock_guard lock(x.mutex);
+            x.leftToManagerStale = true;
+        }
+        FollowWmState(x, hwnd, ev.xproperty.window);
         break;
     case FocusOut: {
         std::lock_guard lock(x.mutex);
@@ -1067,6 +1134,7 @@ void X11Backend::Pump() {
     }
     if (stale) FollowManagerOrder(*impl_);
     ShowOwnedWindowsIconifiedAlone(*impl_);
+    SettleOwnedWindowsLeftToTheManager(*impl_);
 }
 
 void X11Backend::SurfaceChanged(std::uint32_t topLevel, const gdi::Rect& area) {
@@ -1145,15 +1213,17 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
                           static_cast<unsigned>(std::max(rect.Height(), 1)));
     if (!(style & WS_VISIBLE)) {
         const bool wasShown = impl_->mapped.erase(topLevel) + impl_->iconic.erase(topLevel) > 0;
-        if (wasShown) {
-            XUnmapWindow(d, xw);
-            // ICCCM: a window withdrawn tells the root as well, so that a manager forgets it even
-            // when it had it iconified (and so unmapped already).
-            XEvent withdrawn{};
-            withdrawn.xunmap.type = UnmapNotify;
-            withdrawn.xunmap.event = impl_->root;
-            withdrawn.xunmap.window = xw;
-            XSendEvent(d, impl_->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &withdrawn);
+        // Hidden with its owner as the manager minimised the owner: most managers iconify an owned
+        // window along with its owner, and give it back with the owner's restore. Withdrawn now,
+        // it would race that restore when it came first (a minimise followed late): the manager,
+        // letting go a window it had just mapped again, leaves it withdrawn or unframed at the
+        // root. Left to the manager instead; withdrawn once the events are handled only if the
+        // manager did not take it along.
+        if (wasShown && impl_->applyingWmState && ownerWindow != 0 && !impl_->unmanaged.count(topLevel)) {
+            impl_->leftToManager.insert(topLevel);
+            impl_->leftToManagerStale = true;
+        } else if (wasShown) {
+            Withdraw(*impl_, xw);
         }
     } else if (style & WS_MINIMIZE) {
         impl_->mapped.erase(topLevel);
@@ -1162,6 +1232,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         if (impl_->iconic.insert(topLevel).second && !impl_->applyingWmState) XIconifyWindow(d, xw, impl_->screen);
     } else {
         impl_->iconic.erase(topLevel);
+        impl_->leftToManager.erase(topLevel);
         if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);
         // Mapped on top of everything, or made top-most or not: back into the window system's
         // order. A move the manager made changed no order.
@@ -1226,6 +1297,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->above.erase(topLevel);
     impl_->awaitingFrame.erase(topLevel);
     impl_->ownedIconified.erase(topLevel);
+    impl_->leftToManager.erase(topLevel);
     if (auto frame = impl_->frameOf.find(topLevel); frame != impl_->frameOf.end()) {
         impl_->frames.erase(frame->second);
         impl_->frameAbove.erase(frame->second);

@@ -28,6 +28,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -373,8 +374,7 @@ struct OpenRow {
     const char* scenario;
     const char* why;
 };
-template <std::size_t N>
-const OpenRow* OpenRowFor(const OpenRow (&rows)[N], const Manager& manager, const std::string& scenario) {
+inline const OpenRow* OpenRowFor(std::span<const OpenRow> rows, const Manager& manager, const std::string& scenario) {
     // LXQ_TEST_OPEN_ROWS=1 runs the open rows too, to work on them.
     if (const char* all = std::getenv("LXQ_TEST_OPEN_ROWS"); all && *all == '1') return nullptr;
     for (const OpenRow& row : rows)

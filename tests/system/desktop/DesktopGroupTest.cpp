@@ -12,6 +12,7 @@
 // Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
 #include "tests/system/desktop/Desktop.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,15 +48,8 @@ struct Scenario {
     std::function<void(DesktopGroup&)> run;
 };
 
-// Rows that do not hold yet under one manager, and why (left open, not passed over).
-const OpenRow kOpenRows[] = {
-    {"openbox", "TheAutosteppingDialogMinimisedAloneComesBack",
-     "the dialog minimised alone ends withdrawn (no WM_STATE) instead of shown again; cause not found"},
-    {"twm", "TheServiceWindowComesBackTwiceInARow",
-     "1 of 12 runs in parallel: the panel's minimise is followed after twm restored it already, and the "
-     "service window withdrawn and mapped again races twm's own restore of it with its owner: it ends "
-     "unframed at the root"},
-};
+// Rows that do not hold yet under one manager, and why (left open, not passed over): none now.
+const std::array<OpenRow, 0> kOpenRows{};
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:
