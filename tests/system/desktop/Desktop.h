@@ -63,7 +63,9 @@ public:
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         lxq_test::ChildSetup setup;
-        setup.args = {"PATH:dbus-daemon", "--session", "--nofork", "--print-address=1"};
+        // Its socket in the test's folder: a test killed at its time limit leaves none in /tmp.
+        setup.args = {"PATH:dbus-daemon", "--session", "--nofork", "--print-address=1",
+                      "--address=unix:dir=" + runtime};
         // What the bus starts on demand (the settings daemon) inherits this: the test's folders.
         setup.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                              "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
