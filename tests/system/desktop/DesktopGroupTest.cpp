@@ -55,6 +55,10 @@ const OpenRow kOpenRows[] = {
      "1 of 12 runs in parallel: the panel's minimise is followed after twm restored it already, and the "
      "service window withdrawn and mapped again races twm's own restore of it with its owner: it ends "
      "unframed at the root"},
+    {"xfwm4", "TheServiceWindowComesBackTwiceInARow",
+     "3 of 21 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) is not seen "
+     "iconic within the wait and the service window stays shown; not traced yet (a guess: the service window "
+     "mapped again while the panel follows its own minimise makes xfwm4 bring the group back)"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
