@@ -56,9 +56,9 @@ const OpenRow kOpenRows[] = {
      "service window withdrawn and mapped again races twm's own restore of it with its owner: it ends "
      "unframed at the root"},
     {"xfwm4", "TheServiceWindowComesBackTwiceInARow",
-     "3 of 21 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) is not seen "
-     "iconic within the wait and the service window stays shown; not traced yet (a guess: the service window "
-     "mapped again while the panel follows its own minimise makes xfwm4 bring the group back)"},
+     "5 of 33 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) keeps WM_STATE "
+     "Normal and stays mapped, and the service window stays shown; not traced yet (the request ignored, or the "
+     "group brought back as the service window follows its owner)"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
@@ -188,7 +188,8 @@ public:
     void MinimiseThroughTheManager(Window w) {
         User().Iconify(w);
         EXPECT_TRUE(Eventually([&] { return User().WmState(w) == IconicState && !User().Viewable(w); }))
-            << "minimised; debug output:\n" << DebugOutput();
+            << "minimised (WM_STATE " << User().WmState(w) << ", viewable " << User().Viewable(w)
+            << "); debug output:\n" << DebugOutput();
     }
     void RestoreThroughTheManager(Window w) {
         User().Restore(w);
