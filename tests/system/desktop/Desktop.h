@@ -1,8 +1,8 @@
 #pragma once
 // A desktop of the test's own: an X server (Xvfb on a display of its own) that the test may kill,
-// a window manager from the machine (openbox, icewm, twm) started and stopped on it, and a user's
-// look at it through Xlib: which windows are managed, how the manager stacks them
-// (_NET_CLIENT_LIST_STACKING, or the root's children for a manager without EWMH), their
+// a window manager from the machine (openbox, icewm, twm, jwm, fluxbox, xfwm4) started and stopped
+// on it, and a user's look at it through Xlib: which windows are managed, how the manager stacks
+// them (_NET_CLIENT_LIST_STACKING, or the root's children for a manager without EWMH), their
 // _NET_WM_STATE, and what a user's clicks and a pager would ask of the manager.
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -53,14 +54,85 @@ inline bool Installed(const std::string& program) {
 // Xvfb on the first free display number (it says which), until the object goes or Kill().
 using XServer = lxq::systemtest::VirtualScreen;
 
-// A window manager of the machine running on the display, until Stop() or the object goes.
+// A message bus of the test's own in the role of the desktop session's: a manager that keeps its
+// settings in a settings daemon on the session bus (xfwm4 does not start without one) has the
+// daemon started there, reading the test's folder, and no manager reaches the user's session.
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& home) {
+        const std::string runtime = home + "/runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        lxq_test::ChildSetup setup;
+        // Its socket in the test's folder: a test killed at its time limit leaves none in /tmp.
+        setup.args = {"PATH:dbus-daemon", "--session", "--nofork", "--print-address=1",
+                      "--address=unix:dir=" + runtime};
+        // What the bus starts on demand (the settings daemon) inherits this: the test's folders.
+        setup.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                             "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
+                             "XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"};
+        // Its complaints and those of what it starts go to the test's folder, not the test's output.
+        log_ = open((home + "/session-bus.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        setup.errorsTo = log_;
+        process_.emplace(std::move(setup));
+        address_ = lxq_test::ReadLine(process_->Output());
+        while (!address_.empty() && (address_.back() == '\r' || address_.back() == '\n')) address_.pop_back();
+    }
+    ~SessionBus() {
+        process_->Signal(SIGTERM);
+        process_->EndsWithin(std::chrono::seconds(10));
+        if (log_ >= 0) close(log_);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    // Empty when the daemon did not start (a manager that needs it then does not start either).
+    const std::string& Address() const { return address_; }
+
+private:
+    int log_ = -1;
+    std::optional<lxq_test::ChildProgram> process_;
+    std::string address_;
+};
+
+// The settings a manager reads from the test's home instead of the user's, where its own defaults
+// would slow or disturb the tests.
+inline void WriteManagerConfig(const std::string& program, const std::string& home) {
+    if (program == "xfwm4") {
+        // Its compositor has every window drawn off the screen and paints the screen from the
+        // copies: more work on a loaded machine, and what a window draws shows only once the
+        // manager has come round to paint it.
+        const std::string folder = home + "/.config/xfce4/xfconf/xfce-perchannel-xml";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/xfwm4.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="use_compositing" type="bool" value="false"/>
+  </property>
+</channel>
+)";
+    }
+}
+
+// A window manager of the machine running on the display, until Stop() or the object goes; its
+// home, its config and its session are the test's.
 class WindowManager {
 public:
     WindowManager(const std::string& program, const std::string& display, const std::string& home) {
+        WriteManagerConfig(program, home);
+        bus_.emplace(home);
         lxq_test::ChildSetup setup;
         setup.args = {"PATH:" + program};
         setup.output = false;
-        setup.environment = {"DISPLAY=" + display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"};
+        setup.environment = {"DISPLAY=" + display,
+                             "HOME=" + home,
+                             "XDG_CONFIG_HOME=" + home + "/.config",
+                             "XDG_DATA_HOME=" + home + "/.local/share",
+                             "XDG_CACHE_HOME=" + home + "/.cache",
+                             "DBUS_SESSION_BUS_ADDRESS=" + bus_->Address(),
+                             "SESSION_MANAGER",
+                             // A toolkit's accessibility bridge would start a bus of its own beside
+                             // the test's, for no one to read.
+                             "NO_AT_BRIDGE=1"};
         process_.emplace(std::move(setup));
     }
     ~WindowManager() { Stop(); }
@@ -69,14 +141,17 @@ public:
     // As a user ends a manager: SIGTERM, and SIGKILL when it does not end. fluxbox can hang in
     // its own SIGTERM handler (an X call made there while the signal came inside another).
     void Stop() {
-        if (!process_) return;
-        process_->Signal(SIGTERM);
-        process_->EndsWithin(std::chrono::seconds(10));
-        process_.reset();
+        if (process_) {
+            process_->Signal(SIGTERM);
+            process_->EndsWithin(std::chrono::seconds(10));
+            process_.reset();
+        }
+        bus_.reset();
     }
     bool Running() { return process_ && !process_->Ended(); }
 
 private:
+    std::optional<SessionBus> bus_;
     std::optional<lxq_test::ChildProgram> process_;
 };
 
@@ -365,7 +440,8 @@ struct Manager {
     bool focusFollowsPointer;
 };
 inline constexpr Manager kManagers[] = {{"openbox", true, false}, {"icewm", true, false}, {"twm", false, true},
-                                        {"jwm", true, true},      {"fluxbox", true, false}, {"", false, false}};
+                                        {"jwm", true, true},      {"fluxbox", true, false}, {"xfwm4", true, false},
+                                        {"", false, false}};
 
 // A row of a scenario table left open under one manager: it does not hold there yet, and why
 // (skipped with the reason, not passed over).

@@ -48,8 +48,13 @@ struct Scenario {
     std::function<void(DesktopGroup&)> run;
 };
 
-// Rows that do not hold yet under one manager, and why (left open, not passed over): none now.
-const std::array<OpenRow, 0> kOpenRows{};
+// Rows that do not hold yet under one manager, and why (left open, not passed over).
+const OpenRow kOpenRows[] = {
+    {"xfwm4", "TheServiceWindowComesBackTwiceInARow",
+     "5 of 33 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) keeps WM_STATE "
+     "Normal and stays mapped, and the service window stays shown; not traced yet (the request ignored, or the "
+     "group brought back as the service window follows its owner)"},
+};
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:
@@ -178,7 +183,8 @@ public:
     void MinimiseThroughTheManager(Window w) {
         User().Iconify(w);
         EXPECT_TRUE(Eventually([&] { return User().WmState(w) == IconicState && !User().Viewable(w); }))
-            << "minimised; debug output:\n" << DebugOutput();
+            << "minimised (WM_STATE " << User().WmState(w) << ", viewable " << User().Viewable(w)
+            << "); debug output:\n" << DebugOutput();
     }
     void RestoreThroughTheManager(Window w) {
         User().Restore(w);
