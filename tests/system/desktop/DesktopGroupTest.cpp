@@ -12,7 +12,6 @@
 // Last: Xlib defines macros (None, Status...) that must not reach the program's headers.
 #include "tests/system/desktop/Desktop.h"
 
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
