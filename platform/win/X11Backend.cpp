@@ -55,7 +55,7 @@ struct X11Backend::Impl {
     std::set<std::uint32_t> unmanaged;          // override-redirect: placed and stacked by us alone
     std::set<std::uint32_t> mapped;             // mapped by us, and not iconified
     std::set<std::uint32_t> iconic;             // iconified by us
-    std::set<std::uint32_t> iconicOnServer;     // the manager's WM_STATE says Iconic (as last read)
+    std::set<std::uint32_t> iconicAsLastRead;   // the manager's WM_STATE said Iconic when last read
     std::map<std::uint32_t, bool> above;        // whether _NET_WM_STATE_ABOVE was asked for
     std::set<std::uint32_t> awaitingFrame;      // mapped, not in the manager's frame yet, ours below it left
     ::Window focused = 0;                       // ours that has the X input focus
@@ -616,6 +616,12 @@ bool KeepOwnedWindowWithItsOwner(X11Backend::Impl& x, ::Window xw, bool iconic) 
     return true;
 }
 
+// Whether the manager has the window iconic now, asked of the server (its WM_STATE).
+bool IconicOnServer(X11Backend::Impl& x, ::Window w) {
+    const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
+    return !state.empty() && state[0] == IconicState;
+}
+
 // Once the events waiting are handled (a manager that iconifies a group may tell of the owned
 // windows before the owner), each owned window iconified while its owner still shows, on the
 // server as in the window system, is asked back: a map request of an iconic window makes it normal.
@@ -624,18 +630,14 @@ void ShowOwnedWindowsIconifiedAlone(X11Backend::Impl& x) {
     if (x.ownedIconified.empty() || x.lost) return;
     XSync(x.display, False);
     if (XPending(x.display) > 0) return; // more to hear first: the next batch decides
-    const auto iconicOnServer = [&](::Window w) {
-        const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
-        return !state.empty() && state[0] == IconicState;
-    };
     for (std::uint32_t handle : x.ownedIconified) {
         const auto window = x.windows.find(handle);
         const auto owner = x.transientFor.find(handle);
         if (window == x.windows.end() || owner == x.transientFor.end() || !x.mapped.count(handle)) continue;
         const auto ownerHandle = x.handles.find(owner->second);
         const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second) &&
-                                !iconicOnServer(owner->second);
-        if (ownerShows && iconicOnServer(window->second)) XMapWindow(x.display, window->second);
+                                !IconicOnServer(x, owner->second);
+        if (ownerShows && IconicOnServer(x, window->second)) XMapWindow(x.display, window->second);
     }
     x.ownedIconified.clear();
     XFlush(x.display);
@@ -662,10 +664,6 @@ void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
     XSync(x.display, False);
     if (XPending(x.display) > 0) return; // more to hear first: the next batch decides
     x.leftToManagerStale = false;
-    const auto iconicOnServer = [&](::Window w) {
-        const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
-        return !state.empty() && state[0] == IconicState;
-    };
     for (auto it = x.leftToManager.begin(); it != x.leftToManager.end();) {
         const auto window = x.windows.find(*it);
         const auto owner = x.transientFor.find(*it);
@@ -676,7 +674,7 @@ void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
         }
         const auto ownerHandle = x.handles.find(owner->second);
         const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second);
-        const bool leftBehind = iconicOnServer(owner->second) && !iconicOnServer(window->second);
+        const bool leftBehind = IconicOnServer(x, owner->second) && !IconicOnServer(x, window->second);
         if (!ownerShows && !leftBehind) {
             ++it;
             continue;
@@ -696,8 +694,8 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     {
         std::lock_guard lock(x.mutex);
         state = WindowProperty(x.display, xw, x.wmState, x.wmState, 2);
-        if (!state.empty() && state[0] == IconicState) x.iconicOnServer.insert(hwnd);
-        else x.iconicOnServer.erase(hwnd);
+        if (!state.empty() && state[0] == IconicState) x.iconicAsLastRead.insert(hwnd);
+        else x.iconicAsLastRead.erase(hwnd);
     }
     if (state.empty() || !IsWindowVisible(hwnd)) return;
     const bool iconic = state[0] == IconicState;
@@ -851,7 +849,7 @@ void ShowAgain(X11Backend::Impl& x, std::uint32_t hwnd, const XExposeEvent& ev) 
 // it and ask it of the manager at the next restore. The place is asked of the server: a manager's
 // own notice may tell another (icewm's counts its title bar twice).
 std::optional<Rect> SettledPlace(X11Backend::Impl& x, std::uint32_t hwnd, const XConfigureEvent& ev) {
-    if (x.iconicOnServer.count(hwnd)) return std::nullopt;
+    if (x.iconicAsLastRead.count(hwnd)) return std::nullopt;
     int rootX = 0;
     int rootY = 0;
     ::Window child = 0;
@@ -874,9 +872,7 @@ std::optional<Rect> SettledPlace(X11Backend::Impl& x, std::uint32_t hwnd, const 
     if (!known) return std::nullopt;
     const Rect held{frameX, frameY, frameX + static_cast<int>(frameWidth + 2 * border),
                     frameY + static_cast<int>(frameHeight + 2 * border)};
-    const bool holdsAll = held.left <= place.left && held.top <= place.top && held.right >= place.right &&
-                          held.bottom >= place.bottom;
-    if (!holdsAll) return std::nullopt;
+    if (held.Intersect(place) != place) return std::nullopt; // the frame does not hold the whole window
     return place;
 }
 
@@ -1291,7 +1287,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->dirty.erase(topLevel);
     impl_->transientFor.erase(topLevel);
     impl_->unmanaged.erase(topLevel);
-    impl_->iconicOnServer.erase(topLevel);
+    impl_->iconicAsLastRead.erase(topLevel);
     impl_->mapped.erase(topLevel);
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);

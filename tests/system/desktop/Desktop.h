@@ -42,6 +42,24 @@ extern char** environ;
 
 namespace lxq::desktoptest {
 
+// The front panel as the desktop tests start it: on the test's display, with the test's folder as
+// its home, config and documents, its audio into a file at the pace of a sound card, and its debug
+// output in the folder (with /g it says there when its start is over).
+inline lxq_test::ChildSetup PanelOnDesktop(const std::string& display, const std::string& folder, const std::string& wav,
+                                           const std::vector<std::string>& moreArgs = {}) {
+    lxq_test::ChildSetup setup;
+    setup.args = {"lxq745", "/g"};
+    setup.args.insert(setup.args.end(), moreArgs.begin(), moreArgs.end());
+    setup.output = false;
+    setup.errors = true;
+    setup.deathSignal = SIGKILL;
+    setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + display, "HOME=" + folder,
+                         "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DOCUMENTS_DIR=" + folder + "/documents",
+                         "LXQ745_AUDIO=file", "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + wav,
+                         "LXQ745_DEBUG_OUTPUT=" + folder + "/debug-output.txt"};
+    return setup;
+}
+
 // Whether a program is on the PATH.
 inline bool Installed(const std::string& program) {
     const char* path = std::getenv("PATH");

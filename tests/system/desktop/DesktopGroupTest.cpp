@@ -95,21 +95,12 @@ public:
     // The panel started (with its service menu, "/d", when the scenario asks), shown (framed when a manager runs) and done
     // starting.
     Window StartPanel() {
-        lxq_test::ChildSetup setup;
-        setup.args = {"lxq745", "/g"};
+        std::vector<std::string> moreArgs;
         if (std::get<1>(GetParam())->serviceMode) {
             StoreSlopeKnobs(); // the demodulator of the service menu checks the receiver's slope record
-            setup.args.push_back("/d");
+            moreArgs.push_back("/d");
         }
-        setup.output = false;
-        setup.errors = true;
-        setup.deathSignal = SIGKILL;
-        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
-                             "XDG_CONFIG_HOME=" + folder_.File("config"),
-                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
-                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + folder_.File("run-audio.wav"),
-                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
-        panel_.emplace(std::move(setup));
+        panel_.emplace(PanelOnDesktop(server_.Name(), folder_.Path(), folder_.File("run-audio.wav"), moreArgs));
         Window panel = 0;
         EXPECT_TRUE(Eventually(
             [&] {

@@ -83,17 +83,7 @@ public:
 
     // The panel started, shown (framed when a manager runs) and done starting.
     Window StartPanel() {
-        lxq_test::ChildSetup setup;
-        setup.args = {"lxq745", "/g"};
-        setup.output = false;
-        setup.errors = true;
-        setup.deathSignal = SIGKILL;
-        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
-                             "XDG_CONFIG_HOME=" + folder_.File("config"),
-                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
-                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + Recording(),
-                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
-        panel_.emplace(std::move(setup));
+        panel_.emplace(PanelOnDesktop(server_.Name(), folder_.Path(), Recording()));
         Window panel = 0;
         const bool managed = manager_.has_value();
         EXPECT_TRUE(Eventually(

@@ -39,16 +39,7 @@ TEST(DesktopPlaces, MinimiseAndRestoreAnimationsLeaveThePanelWhereTheManagerKeep
     AnimatingManager manager(server.Name());
     ASSERT_TRUE(Eventually([&] { return user.EwmhManagerRuns(); }));
 
-    lxq_test::ChildSetup setup;
-    setup.args = {"lxq745", "/g"};
-    setup.output = false;
-    setup.errors = true;
-    setup.deathSignal = SIGKILL;
-    setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server.Name(), "HOME=" + folder.Path(),
-                         "XDG_CONFIG_HOME=" + folder.File("config"), "XDG_DOCUMENTS_DIR=" + folder.File("documents"),
-                         "LXQ745_AUDIO=file", "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + folder.File("run.wav"),
-                         "LXQ745_DEBUG_OUTPUT=" + folder.File("debug-output.txt")};
-    lxq_test::ChildProgram panelProcess(std::move(setup));
+    lxq_test::ChildProgram panelProcess(PanelOnDesktop(server.Name(), folder.Path(), folder.File("run.wav")));
     const auto debugOutput = [&] {
         std::stringstream text;
         text << std::ifstream(folder.File("debug-output.txt")).rdbuf();

@@ -91,19 +91,7 @@ public:
         std::ofstream(SettingsFile()) << "[Application-SIMU0001]\nStayontop=" << (on ? 1 : 0) << "\n";
     }
     void StartPanel(const std::vector<std::string>& moreArgs = {}) {
-        lxq_test::ChildSetup setup;
-        // With /g the panel says in its debug output when its start is over.
-        setup.args = {"lxq745", "/g"};
-        setup.args.insert(setup.args.end(), moreArgs.begin(), moreArgs.end());
-        setup.output = false;
-        setup.errors = true;
-        setup.deathSignal = SIGKILL;
-        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
-                             "XDG_CONFIG_HOME=" + folder_.File("config"),
-                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
-                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + Wav(),
-                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
-        panel_.emplace(std::move(setup));
+        panel_.emplace(PanelOnDesktop(server_.Name(), folder_.Path(), Wav(), moreArgs));
     }
     // The panel's main window once it shows (in the manager's frame when one runs).
     Window PanelShows() {
