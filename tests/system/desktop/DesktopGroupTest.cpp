@@ -53,6 +53,9 @@ const OpenRow kOpenRows[] = {
      "5 of 33 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) keeps WM_STATE "
      "Normal and stays mapped, and the service window stays shown; not traced yet (the request ignored, or the "
      "group brought back as the service window follows its owner)"},
+    {"xfwm4", "RecallAndSetupComeBackWithThePanel",
+     "3 of 16 in parallel: at the minimise the panel went iconic and the demodulator's setup window (or the "
+     "Recall list) stayed shown, as in the two rounds' row; not traced yet"},
     {"xfwm4", "RecallAndSetupComeBackTwiceInARow",
      "1 of 26 runs: at the first minimise the panel went iconic and the demodulator's setup window stayed "
      "shown; on the tree before, 2 of 12 in parallel failed as the service row does (the panel asked to "
