@@ -33,6 +33,12 @@ public:
     // Holds the real pointer inside a screen rectangle, or frees it (null). The window system
     // clamps the positions it is given anyway; a back end without a real pointer does nothing.
     virtual void ConfinePointer(const gdi::Rect* screen) { (void)screen; }
+    // The window system's own move loop runs: every pointer and key event comes to that window
+    // until it ends, wherever the pointer goes (a back end without a real pointer does nothing).
+    virtual void HoldInputForMove(std::uint32_t topLevel, bool hold) {
+        (void)topLevel;
+        (void)hold;
+    }
 };
 
 } // namespace plat::win

@@ -7,6 +7,7 @@
 #include "platform/win/InputApi.h"
 #include "platform/win/MessageApi.h"
 #include "platform/win/PaintApi.h"
+#include "platform/win/UserMove.h"
 #include "platform/win/WindowApi.h"
 #include "platform/win/WindowSystem.h"
 
@@ -219,8 +220,13 @@ LResult DefWindowProc(Hwnd hwnd, std::uint32_t msg, WParam wParam, LParam lParam
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_CLOSE: SendMessage(GetAncestor(hwnd, GA_ROOT), WM_CLOSE, 0, 0); return 0;
+        case SC_MOVE: MoveWindowByUser(hwnd, {GetXParam(lParam), GetYParam(lParam)}); return 0;
         default: return 0;
         }
+    case WM_NCLBUTTONDOWN:
+        // A press on a caption the window draws itself (it answers HTCAPTION there) drags the window.
+        if (static_cast<LResult>(wParam) == HTCAPTION) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (static_cast<std::uintptr_t>(lParam) & (1u << 29)))
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -1279,6 +1279,24 @@ void X11Backend::ConfinePointer(const Rect* screen) {
     XFlush(impl_->display);
 }
 
+void X11Backend::HoldInputForMove(std::uint32_t topLevel, bool hold) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->lost) return;
+    auto it = impl_->windows.find(topLevel);
+    if (!hold) {
+        XUngrabKeyboard(impl_->display, CurrentTime);
+        XUngrabPointer(impl_->display, CurrentTime);
+    } else if (it != impl_->windows.end()) {
+        // Beyond the press's own grab: the motion wherever the pointer goes, and Escape wherever
+        // the keyboard's focus was (the manager never focuses a window it does not know), come to
+        // the window moved.
+        XGrabPointer(impl_->display, it->second, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        XGrabKeyboard(impl_->display, it->second, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    }
+    XFlush(impl_->display);
+}
+
 void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->windows.find(topLevel);

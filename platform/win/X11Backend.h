@@ -28,6 +28,8 @@ public:
     // z-order, so a dialog comes up above the window it was opened from.
     void TopLevelRaised(std::uint32_t topLevel) override;
     void ConfinePointer(const gdi::Rect* screen) override;
+    // The pointer and the keyboard grabbed for the window system's move loop.
+    void HoldInputForMove(std::uint32_t topLevel, bool hold) override;
 
     struct Impl;
 
