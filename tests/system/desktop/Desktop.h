@@ -532,6 +532,21 @@ public:
         XSync(d_, False);
         return true;
     }
+    // The left button pressed (true) or let go at a point of the screen through XTEST, the pointer
+    // moved there first: the two ends of a drag. False: no XTEST library.
+    bool Button(int x, int y, bool down) {
+        static void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!xtst) return false;
+        using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+        using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+        auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        auto press = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+        if (!motion || !press) return false;
+        motion(d_, -1, x, y, 0);
+        press(d_, 1, down ? True : False, 0);
+        XSync(d_, False);
+        return true;
+    }
     // A pager's raise (xdotool windowraise): the window itself asked to the top; a manager that
     // framed it gets the request.
     void PagerRaise(Window w) {
