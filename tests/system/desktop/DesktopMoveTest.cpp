@@ -195,12 +195,11 @@ public:
         return true;
     }
     // Whether the window lies with its top left corner at a point of the screen, once the
-    // program had time to get there.
-    bool LiesAt(Window w, int x, int y) {
-        return Eventually([&] {
-            int ox = 0, oy = 0;
-            return Origin(w, ox, oy) && ox == x && oy == y;
-        });
+    // program had time to get there; where it lies instead, when not.
+    ::testing::AssertionResult LiesAt(Window w, int x, int y) {
+        int ox = 0, oy = 0;
+        if (Eventually([&] { return Origin(w, ox, oy) && ox == x && oy == y; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "it lies at " << ox << "," << oy << ", not " << x << "," << y;
     }
     // Whether no client holds the pointer (a move loop, or a manager moving a window): a grab of
     // the test's own succeeds, and is let go at once.
@@ -326,6 +325,10 @@ const PluginWindow kWindows[] = {
 
 // Rows that do not hold under one manager, and why (left open, not passed over).
 const OpenRow kOpenRows[] = {
+    {"jwm", "TheDemodulatorsSetup",
+     "now and then (3 of 6 runs in parallel) one drag moves nothing: the first after the setup "
+     "opened, or the first after an Escape; the next drag moves it by its whole travel; cause not "
+     "found"},
     {"jwm", "TheDemodulatorsAboutBoxOverItsSetup",
      "now and then (2 of 4 runs in parallel) no drag of the box's caption moves it, though the X "
      "server shows the caption on top where the press is made; cause not found"},
