@@ -557,6 +557,11 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             changes.stack_mode = rootLevelAbove ? Below : Above;
             XConfigureWindow(x.display, xw, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
             screen.Asked(rootLevel, rootLevelAbove);
+        } else if (!managedAbove && rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
+            // Only undecorated windows of ours lie above it, and it lies just below them already.
+            // Asked to the top, the manager would raise its frame over them (our own move of such
+            // a window asks the order again at every step), they would be put back above it, and
+            // a press on them would land on the frame meanwhile.
         } else if (throughManager) {
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
@@ -997,8 +1002,10 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     case FocusIn:
         // Also with the focus following the pointer (detail NotifyPointer: the server's focus is
         // the pointer's root, and the pointer came into this window), which is the only activation
-        // such a desktop makes: a click there sends no focus.
-        if (ev.xfocus.mode == NotifyGrab) break;
+        // such a desktop makes: a click there sends no focus. The focus a grab's end gives back
+        // (our own move loop letting the keyboard go) is where it was before: no activation, or
+        // the window the move left active would go below the one the focus came back to.
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
         {
             std::lock_guard lock(x.mutex);
             // The pointer crossing an undecorated window (a menu, a hint) activates nothing: the
