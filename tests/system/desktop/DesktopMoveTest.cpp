@@ -326,12 +326,15 @@ const PluginWindow kWindows[] = {
 // Rows that do not hold under one manager, and why (left open, not passed over).
 const OpenRow kOpenRows[] = {
     {"jwm", "TheDemodulatorsSetup",
-     "now and then (3 of 6 runs in parallel) one drag moves nothing: the first after the setup "
-     "opened, or the first after an Escape; the next drag moves it by its whole travel; cause not "
-     "found"},
+     "now and then (5 of 12 runs in parallel) one drag moves nothing: the first after the setup "
+     "opened, or the first after an Escape; the press lands on the panel, whose frame jwm raised "
+     "over the setup for a moment (when the setup opened: the panel asked to the top, something "
+     "not ours lying between it and the setup, probably the manager's tray; after an Escape: not "
+     "found)"},
     {"jwm", "TheDemodulatorsAboutBoxOverItsSetup",
-     "now and then (2 of 4 runs in parallel) no drag of the box's caption moves it, though the X "
-     "server shows the caption on top where the press is made; cause not found"},
+     "now and then (3 of 12 runs in parallel) no drag of the box's caption moves it, though the X "
+     "server shows the caption on top where the press is made; probably as with the setup: the "
+     "press lands on a frame jwm raised over it for a moment (not traced)"},
 };
 
 TEST_P(DesktopMove, ItsOwnCaptionDragsTheWindow) {
