@@ -79,6 +79,9 @@ struct X11Backend::Impl {
     // so a request of the moment a window opened does not come again after the user restacked.
     std::vector<std::uint32_t> orderAsked;
     bool orderAskedOfManager = false;
+    // The window system's order of all our top-level windows (top first) when the back end last
+    // looked: a change that leaves it so (a move, a resize) asks no restack.
+    std::vector<std::uint32_t> windowSystemOrder;
     // The screen may show another order than the one last asked for: followed at the end of the
     // batch of events, and the next restack asks again.
     void HeardOfRestacking() {
@@ -474,7 +477,10 @@ bool ShownInOrder(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirs
 class RootStacking {
 public:
     explicit RootStacking(X11Backend::Impl& x) : x_(x) {}
-    // `lower` lies just below `upper`: nothing shown but windows of ours lies between them.
+    // `lower` lies just below `upper`: nothing the manager stacks but windows of ours lies between
+    // them. Undecorated windows of others (the manager's own tray, another program's menu) may:
+    // the manager keeps its tray above every frame, and a request to raise ours would only move
+    // our frame over our undecorated windows for a moment.
     bool JustBelow(::Window lower, ::Window upper) {
         const auto& c = Children();
         const auto lo = std::find(c.begin(), c.end(), lower);
@@ -484,7 +490,7 @@ public:
             if (x_.handles.count(*between) || x_.frames.count(*between)) continue;
             XWindowAttributes at{};
             if (WithoutErrors(x_.display, [&] { XGetWindowAttributes(x_.display, *between, &at); }) &&
-                at.map_state == IsViewable)
+                at.map_state == IsViewable && !at.override_redirect)
                 return false;
         }
         return true;
@@ -592,6 +598,14 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
         // asked again once its frame holds it.
         if (!managed || !managerRuns || rootLevel != xw) rootLevelAbove = rootLevel;
     }
+}
+
+// Whether the window system's order (top first) is another than when the back end last looked,
+// which it now does.
+bool OrderChanged(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst) {
+    if (topFirst == x.windowSystemOrder) return false;
+    x.windowSystemOrder = topFirst;
+    return true;
 }
 
 // Activation the window system made (not one that came from the manager): the manager is asked to
@@ -821,6 +835,7 @@ void FollowManagerOrder(X11Backend::Impl& x) {
     const std::vector<std::uint32_t> order = StackingTopFirst();
     std::lock_guard lock(x.mutex);
     if (x.lost) return;
+    OrderChanged(x, order);
     std::vector<std::uint32_t> wanted;
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if (std::find(shown.begin(), shown.end(), *it) != shown.end()) wanted.push_back(*it);
@@ -1236,10 +1251,15 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     } else {
         impl_->iconic.erase(topLevel);
         impl_->leftToManager.erase(topLevel);
-        if (impl_->mapped.insert(topLevel).second) XMapWindow(d, xw);
-        // Mapped on top of everything, or made top-most or not: back into the window system's
-        // order. A move the manager made changed no order.
-        if (!impl_->applyingConfigure) Restack(*impl_, order);
+        const bool shownNow = impl_->mapped.insert(topLevel).second;
+        if (shownNow) XMapWindow(d, xw);
+        // Mapped on top of everything, or placed elsewhere in the window system's order (made
+        // top-most or not, put after another): back into that order. A move or a resize changes
+        // no order: asked again at each step of a drag, the manager would raise the frame below
+        // the window dragged over it each time (a manager restacks on its own meanwhile, so the
+        // order is asked of it again after that), and a press there would land on the frame.
+        const bool reordered = OrderChanged(*impl_, order);
+        if (!impl_->applyingConfigure && (shownNow || reordered)) Restack(*impl_, order);
         Present(*impl_, topLevel);
     }
     XFlush(d);
@@ -1249,6 +1269,7 @@ void X11Backend::TopLevelRaised(std::uint32_t topLevel) {
     const std::vector<std::uint32_t> order = StackingTopFirst();
     std::lock_guard lock(impl_->mutex);
     if (impl_->lost) return;
+    OrderChanged(*impl_, order);
     // An activation the manager made is stacked as the manager stacked it (a manager whose focus
     // follows the pointer raises nothing): only our undecorated windows follow it.
     Restack(*impl_, order, impl_->applyingFocus);
