@@ -42,6 +42,38 @@ constexpr Spot kOwnCaption{40, 5};      // on each of the plug-in's windows: its
 constexpr int kDragX = 150;
 constexpr int kDragY = 100;
 
+// The restacks and moves of one window among the root's children, as the server tells whoever
+// listens on the root, heard on a connection of its own.
+class ConfigureCounter {
+public:
+    ConfigureCounter(const std::string& display, Window w) : d_(XOpenDisplay(display.c_str())), w_(w) {
+        if (!d_) return;
+        XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
+        XSync(d_, False);
+    }
+    ~ConfigureCounter() {
+        if (d_) XCloseDisplay(d_);
+    }
+    ConfigureCounter(const ConfigureCounter&) = delete;
+    ConfigureCounter& operator=(const ConfigureCounter&) = delete;
+    // How many the server told of so far.
+    int Count() {
+        if (!d_) return -1;
+        XSync(d_, False);
+        while (XPending(d_) > 0) {
+            XEvent ev;
+            XNextEvent(d_, &ev);
+            if (ev.type == ConfigureNotify && ev.xconfigure.window == w_) ++count_;
+        }
+        return count_;
+    }
+
+private:
+    Display* d_;
+    Window w_;
+    int count_ = 0;
+};
+
 class DesktopMove;
 // A window of the plug-in's and how the user opens it.
 struct PluginWindow {
@@ -323,24 +355,8 @@ const PluginWindow kWindows[] = {
     {"TheSlopeCompensationInServiceMode", true, OpenSlopeCompensation, nullptr},
 };
 
-// Rows that do not hold under one manager, and why (left open, not passed over).
-const OpenRow kOpenRows[] = {
-    {"jwm", "TheDemodulatorsSetup",
-     "now and then (5 of 12 runs in parallel) one drag moves nothing: the first after the setup "
-     "opened, or the first after an Escape; the press lands on the panel, whose frame jwm raised "
-     "over the setup for a moment (when the setup opened: the panel asked to the top, something "
-     "not ours lying between it and the setup, probably the manager's tray; after an Escape: not "
-     "found)"},
-    {"jwm", "TheDemodulatorsAboutBoxOverItsSetup",
-     "now and then (3 of 12 runs in parallel) no drag of the box's caption moves it, though the X "
-     "server shows the caption on top where the press is made; probably as with the setup: the "
-     "press lands on a frame jwm raised over it for a moment (not traced)"},
-};
-
 TEST_P(DesktopMove, ItsOwnCaptionDragsTheWindow) {
     const PluginWindow& pw = *std::get<1>(GetParam());
-    if (const OpenRow* open = OpenRowFor(kOpenRows, TheManager(), pw.name))
-        GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
     if (pw.serviceMode) StoreSlopeKnobs(); // the demodulator of the service switch checks the slope record
     const Window panel = StartPanel(pw.serviceMode);
     if (!panel || HasFatalFailure()) return;
@@ -350,6 +366,9 @@ TEST_P(DesktopMove, ItsOwnCaptionDragsTheWindow) {
     // The drag of its own caption.
     int x0 = 0, y0 = 0;
     ASSERT_TRUE(Origin(w, x0, y0));
+    // Nothing else moves or restacks meanwhile: the panel's frame (the panel itself without a
+    // manager) raised over the window dragged for a moment would take the next press.
+    ConfigureCounter panelConfigures(server_.Name(), User().RootLevel(panel));
     if (!Drag(w, kOwnCaption, kDragX, kDragY)) GTEST_SKIP() << "no XTEST library";
     EXPECT_TRUE(LiesAt(w, x0 + kDragX, y0 + kDragY))
         << "the window moved as far as the pointer; it started at " << x0 << "," << y0;
@@ -370,6 +389,7 @@ TEST_P(DesktopMove, ItsOwnCaptionDragsTheWindow) {
     // The program agrees where it is: its caption there drags it again, back where it was.
     ASSERT_TRUE(Drag(w, kOwnCaption, -kDragX, -kDragY));
     EXPECT_TRUE(LiesAt(w, x0, y0)) << "a drag from the caption at the new place brings it back";
+    EXPECT_EQ(panelConfigures.Count(), 0) << "the panel restacked or moved while the window was dragged";
     if (pw.clickAtNewPlace) {
         ASSERT_TRUE(Drag(w, kOwnCaption, kDragX, kDragY));
         EXPECT_TRUE(LiesAt(w, x0 + kDragX, y0 + kDragY));
