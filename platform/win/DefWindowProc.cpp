@@ -226,11 +226,9 @@ LResult DefWindowProc(Hwnd hwnd, std::uint32_t msg, WParam wParam, LParam lParam
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:
         // A press on a caption the window draws itself (it answers HTCAPTION there) drags the
-        // window. So does the second press of a double click on a window that cannot be maximised
-        // (the user drags it again soon after the last drag, from the same spot).
-        if (static_cast<LResult>(wParam) == HTCAPTION &&
-            (msg == WM_NCLBUTTONDOWN || !(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX)))
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        // window. So does the second press of a double click: the user drags it again soon after
+        // the last drag, from the same spot.
+        if (static_cast<LResult>(wParam) == HTCAPTION) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (static_cast<std::uintptr_t>(lParam) & (1u << 29)))

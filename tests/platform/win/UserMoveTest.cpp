@@ -87,8 +87,8 @@ TEST_F(UserMoveTest, EscapeDuringTheDragPutsTheWindowBack) {
     InjectMouseButton({250, 205}, MouseButton::Left, false);
     test::Pump();
     EXPECT_EQ(Place(), (Rect{100, 100, 400, 300}));
-    // The user drags again at once from the same spot: the second press of a double click on a
-    // window that cannot be maximised drags as the first did.
+    // The user drags again at once from the same spot: the second press of a double click drags
+    // as the first did.
     InjectMouseButton({150, 105}, MouseButton::Left, true);
     InjectMouseMove({170, 125});
     InjectMouseButton({170, 125}, MouseButton::Left, false);
