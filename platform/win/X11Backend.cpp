@@ -1013,6 +1013,14 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // its keys go to the program's focus, the dialog's, and asking the focus back would only
         // start a round with a manager whose focus follows the pointer.
         if (!IsWindowEnabled(hwnd)) break;
+        // A menu of ours being tracked keeps the keys: a window without a frame gets no focus of
+        // its own from the server, so the focus on the window it opened from is what brings the
+        // keys to it, and that focus arriving late (fluxbox's, for a click made before the menu
+        // opened) is no turn away from the menu.
+        if (const Hwnd active = GetActiveWindow(); active != hwnd && active != 0 && GetCapture() == active) {
+            std::lock_guard lock(x.mutex);
+            if (x.unmanaged.count(active)) break;
+        }
         x.applyingFocus = true;
         SetActiveWindow(hwnd);
         x.applyingFocus = false;

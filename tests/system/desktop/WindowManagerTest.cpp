@@ -37,13 +37,8 @@ struct Scenario {
     std::function<void(Desktop&)> run;
 };
 
-// Rows that do not hold yet, and why (left open, not passed over): under fluxbox, with a dozen
-// desktops running beside it, a key of the walk now and then reaches no menu, or the window chosen
-// does not show; alone it passes.
-const OpenRow kOpenRows[] = {
-    {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt",
-     "under load a key of the walk now and then opens nothing; cause not found"},
-};
+// Rows that do not hold yet, and why (left open, not passed over): none now.
+const std::vector<OpenRow> kOpenRows = {};
 
 class Desktop : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:
