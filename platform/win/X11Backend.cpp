@@ -96,6 +96,10 @@ struct X11Backend::Impl {
     // the state of one of ours.
     std::set<std::uint32_t> leftToManager;
     bool leftToManagerStale = false;
+    // Our undecorated windows taken off the screen while the manager keeps the frame of the window
+    // that owns them unmapped (another workspace): still shown for the window system, mapped
+    // again with the frame.
+    std::set<std::uint32_t> hiddenWithOwner;
     std::vector<std::uint32_t> orderRestackedFor; // the order seen when the rules last asked a restack
     unsigned rulesRestacks = 0;                  // restacks the rules asked of the manager, in all
 };
@@ -736,6 +740,34 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
     x.applyingWmState = false;
 }
 
+// The manager took the frame of one of ours off the screen, or put it back, without minimising
+// the window (a workspace left or come back to: its WM_STATE stays, or says withdrawn). Our
+// undecorated windows that it owns, directly or through another of them, have no frame for the
+// manager to take along: they go and come with it, as they do with a minimise, and the window
+// system still shows them.
+void FollowOwnerOnScreen(X11Backend::Impl& x, std::uint32_t owner, bool onScreen) {
+    const auto ownerWindow = x.windows.find(owner);
+    if (ownerWindow == x.windows.end() || x.lost) return;
+    std::set<::Window> owners{ownerWindow->second};
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [handle, ownedBy] : x.transientFor) {
+            const auto w = x.windows.find(handle);
+            if (w == x.windows.end() || !x.unmanaged.count(handle) || !owners.count(ownedBy)) continue;
+            if (!owners.insert(w->second).second) continue;
+            more = true;
+            if (onScreen) {
+                if (x.hiddenWithOwner.erase(handle) && x.mapped.count(handle)) XMapWindow(x.display, w->second);
+            } else if (x.mapped.count(handle) && x.hiddenWithOwner.insert(handle).second) {
+                XUnmapWindow(x.display, w->second);
+            }
+        }
+    }
+    // Mapped again on top of everything: back into their places among ours.
+    if (onScreen) x.HeardOfRestacking();
+    XFlush(x.display);
+}
+
 // The root and the manager's frames around ours: what they tell is noted, and the manager's order
 // followed once the events waiting are handled. Answers whether the event was one of theirs.
 bool HandleDesktopEvent(X11Backend::Impl& x, const XEvent& ev) {
@@ -758,6 +790,8 @@ bool HandleDesktopEvent(X11Backend::Impl& x, const XEvent& ev) {
         auto [above, fresh] = x.frameAbove.try_emplace(frame->first, ev.xconfigure.above);
         if (fresh || above->second != ev.xconfigure.above) x.HeardOfRestacking();
         above->second = ev.xconfigure.above;
+    } else if (ev.type == UnmapNotify || ev.type == MapNotify) {
+        FollowOwnerOnScreen(x, frame->second, ev.type == MapNotify);
     } else if (ev.type == DestroyNotify) {
         x.frameOf.erase(frame->second);
         x.frameAbove.erase(frame->first);
@@ -920,6 +954,8 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         x.managerKnown = false;
         x.HeardOfRestacking();
         FollowFrame(x, hwnd, framed ? RootLevelOf(x, ev.xreparent.window) : 0);
+        // A frame that went (the manager ended) tells no more whether it shows.
+        FollowOwnerOnScreen(x, hwnd, true);
         // A manager that reads no state from the window it maps (fluxbox) hears "above" now that
         // it handles the window; to one that read it, the request changes nothing.
         if (auto above = x.above.find(hwnd); framed && above != x.above.end() && above->second &&
@@ -1035,6 +1071,14 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // its keys go to the program's focus, the dialog's, and asking the focus back would only
         // start a round with a manager whose focus follows the pointer.
         if (!IsWindowEnabled(hwnd)) break;
+        // A menu of ours being tracked keeps the keys: a window without a frame gets no focus of
+        // its own from the server, so the focus on the window it opened from is what brings the
+        // keys to it, and that focus arriving late (fluxbox's, for a click made before the menu
+        // opened) is no turn away from the menu.
+        if (const Hwnd active = GetActiveWindow(); active != hwnd && active != 0 && GetCapture() == active) {
+            std::lock_guard lock(x.mutex);
+            if (x.unmanaged.count(active)) break;
+        }
         x.applyingFocus = true;
         SetActiveWindow(hwnd);
         x.applyingFocus = false;
@@ -1230,6 +1274,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         XMoveResizeWindow(d, xw, rect.left, rect.top, static_cast<unsigned>(std::max(rect.Width(), 1)),
                           static_cast<unsigned>(std::max(rect.Height(), 1)));
     if (!(style & WS_VISIBLE)) {
+        impl_->hiddenWithOwner.erase(topLevel);
         const bool wasShown = impl_->mapped.erase(topLevel) + impl_->iconic.erase(topLevel) > 0;
         // Hidden with its owner as the manager minimised the owner: most managers iconify an owned
         // window along with its owner, and give it back with the owner's restore. Withdrawn now,
@@ -1340,6 +1385,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->awaitingFrame.erase(topLevel);
     impl_->ownedIconified.erase(topLevel);
     impl_->leftToManager.erase(topLevel);
+    impl_->hiddenWithOwner.erase(topLevel);
     if (auto frame = impl_->frameOf.find(topLevel); frame != impl_->frameOf.end()) {
         impl_->frames.erase(frame->second);
         impl_->frameAbove.erase(frame->second);

@@ -1,6 +1,6 @@
 #pragma once
 // A desktop of the test's own: an X server (Xvfb on a display of its own) that the test may kill,
-// a window manager from the machine (openbox, icewm, twm, jwm, fluxbox, xfwm4) started and stopped
+// a window manager from the machine (openbox, icewm, twm, jwm, fluxbox, xfwm4, i3) started and stopped
 // on it, and a user's look at it through Xlib: which windows are managed, how the manager stacks
 // them (_NET_CLIENT_LIST_STACKING, or the root's children for a manager without EWMH), their
 // _NET_WM_STATE, and what a user's clicks and a pager would ask of the manager.
@@ -127,6 +127,16 @@ inline void WriteManagerConfig(const std::string& program, const std::string& ho
     <property name="use_compositing" type="bool" value="false"/>
   </property>
 </channel>
+)";
+    }
+    if (program == "i3") {
+        // Its defaults otherwise (tiles, focus following the pointer, dialogs floating); without
+        // a config of its own it would read the machine's, which starts a bar and asks at its
+        // first start which modifier to use.
+        const std::string folder = home + "/.config/i3";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/config") << R"(# i3 config file (v4)
+font pango:monospace 8
 )";
     }
 }
@@ -300,6 +310,12 @@ public:
         return std::find(states.begin(), states.end(), AtomOf(state)) != states.end();
     }
 
+    // Whether the manager running says it supports a hint (its _NET_SUPPORTED).
+    bool ManagerSupports(const char* hint) {
+        const auto supported = Property(root_, "_NET_SUPPORTED", XA_ATOM);
+        return std::find(supported.begin(), supported.end(), AtomOf(hint)) != supported.end();
+    }
+
     // --- a user's requests, as a task bar or a pager sends them (source 2) ---
     void Activate(Window w) { ToManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0}); }
     // The close button: through an EWMH manager, else (no such manager, or a window without a
@@ -329,6 +345,21 @@ public:
         }
         XMapWindow(display_, w);
         XFlush(display_);
+    }
+    // Another workspace shown, as a pager asks (wmctrl -s); one short of workspaces is asked for
+    // more first. i3 makes a workspace as one goes to it: asked through its own command.
+    bool ShowWorkspace(long index, const std::string& display, bool throughI3) {
+        if (throughI3) {
+            lxq_test::ChildSetup setup;
+            setup.args = {"PATH:i3-msg", "workspace", "number", std::to_string(index + 1)};
+            setup.output = false;
+            setup.environment = {"DISPLAY=" + display};
+            return lxq_test::ChildProgram(std::move(setup)).Wait() == 0;
+        }
+        const auto count = Property(root_, "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+        if (count.empty() || static_cast<long>(count[0]) <= index) ToManager(root_, "_NET_NUMBER_OF_DESKTOPS", {index + 1});
+        ToManager(root_, "_NET_CURRENT_DESKTOP", {index, CurrentTime});
+        return true;
     }
     long WmState(Window w) {
         const auto state = Property(w, "WM_STATE", AtomOf("WM_STATE"));
@@ -449,17 +480,32 @@ private:
 namespace lxq::desktoptest {
 
 // The window managers the desktop tests run the panel under ("" for none): ones that follow EWMH
-// and one that does not, ones whose focus follows the pointer (twm, and jwm by default: a click
-// then sends no focus) and ones where a click gives it. A manager missing from the machine skips
-// its rows (scripts/deps installs them).
+// and one that does not, ones whose focus follows the pointer (twm, jwm and i3 by default: a click
+// then sends no focus) and ones where a click gives it, stacking ones and a tiling one. A manager
+// missing from the machine skips its rows (scripts/deps installs them).
 struct Manager {
     const char* program;
     bool ewmh;
     bool focusFollowsPointer;
+    // Tiles what it frames and minimises nothing (i3): it has workspaces instead, and a window is
+    // on the screen or on another workspace.
+    bool tiling = false;
 };
+// What a scenario needs of the manager beyond its running: a stacking one (windows lying over one
+// another, minimised and restored), or workspaces to leave and come back to.
+enum class Needs { Nothing, Stacking, Workspaces };
+// Why the manager cannot run a scenario (nullptr: it can).
+inline const char* Lacks(const Manager& manager, Needs needs) {
+    if (needs == Needs::Stacking && manager.tiling)
+        return "the scenario needs a stacking manager: a tiling one lays its windows side by side, keeps the "
+               "floating ones above the tiles and minimises nothing (it has workspaces instead)";
+    if (needs == Needs::Workspaces && !manager.ewmh) return "the scenario needs a manager with workspaces (EWMH)";
+    return nullptr;
+}
+
 inline constexpr Manager kManagers[] = {{"openbox", true, false}, {"icewm", true, false}, {"twm", false, true},
                                         {"jwm", true, true},      {"fluxbox", true, false}, {"xfwm4", true, false},
-                                        {"", false, false}};
+                                        {"i3", true, true, true},  {"", false, false}};
 
 // A row of a scenario table left open under one manager: it does not hold there yet, and why
 // (skipped with the reason, not passed over).

@@ -45,6 +45,7 @@ struct Scenario {
     bool needsManager;
     bool serviceMode; // the panel started with its service menu ("/d")
     std::function<void(DesktopGroup&)> run;
+    Needs needs = Needs::Nothing;
 };
 
 // Rows that do not hold yet under one manager, and why (left open, not passed over).
@@ -70,6 +71,7 @@ protected:
         if (const OpenRow* open = OpenRowFor(kOpenRows, m, s.name))
             GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
+        if (const char* why = Lacks(m, s.needs)) GTEST_SKIP() << m.program << ": " << why;
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
         if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
         user_.emplace(server_.Name());
@@ -206,6 +208,12 @@ public:
         }
     }
 
+    // Another workspace shown, as a pager or the manager's own key shows it.
+    void ShowWorkspace(long index) {
+        ASSERT_TRUE(User().ShowWorkspace(index, server_.Name(), std::string(TheManager().program) == "i3"))
+            << "workspace " << index << " shown";
+    }
+
     bool PanelRuns() { return panel_ && !panel_->Ended(); }
     int StopPanel() {
         panel_->Signal(SIGTERM);
@@ -310,6 +318,24 @@ void TheDemodulatorsWindowsComeBackWithThePanel(DesktopGroup& d, bool study) {
     EXPECT_EQ(d.StopPanel(), 0) << d.PanelErrors();
 }
 
+// The panel's workspace left for another and come back to: the demodulator's setup window, which
+// has no frame for the manager to take along, leaves the screen with the panel and comes back
+// with it above it.
+void TheDemodulatorsSetupGoesWithThePanelsWorkspace(DesktopGroup& d) {
+    const Window panel = d.StartPanel();
+    const Window setup = OpenDemodSetup(d, panel);
+    if (!setup || ::testing::Test::HasFatalFailure()) return;
+    d.ShowWorkspace(1);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(Eventually([&] { return !d.User().Viewable(panel) && !d.User().Viewable(setup); }))
+        << "on another workspace neither shows: the panel " << d.User().Viewable(panel) << ", the setup window "
+        << d.User().Viewable(setup);
+    d.ShowWorkspace(0);
+    d.ExpectShownAbove(setup, panel, "the setup window");
+    EXPECT_TRUE(d.PanelRuns());
+    EXPECT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+}
+
 // A modal box of the panel's, opened from its menu: Alt with the bar's letter, then the item's.
 struct ModalBox {
     const char* title;
@@ -349,18 +375,24 @@ void AClickOnThePanelLeavesItsWindowAbove(DesktopGroup& d) {
 
 const Scenario kScenarios[] = {
     {"RecallAndSetupComeBackWithThePanel", true, false,
-     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kRecall, kDemodSetup}, 1); }},
+     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kRecall, kDemodSetup}, 1); },
+     Needs::Stacking},
     {"RecallAndSetupComeBackTwiceInARow", true, false,
-     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kRecall, kDemodSetup}, 2); }},
+     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kRecall, kDemodSetup}, 2); },
+     Needs::Stacking},
     {"TheServiceWindowComesBackTwiceInARow", true, true,
-     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kService}, 2); }},
+     [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kService}, 2); },
+     Needs::Stacking},
     {"TheStudyWindowComesBackWithThePanel", true, false,
-     [](DesktopGroup& d) { TheDemodulatorsWindowsComeBackWithThePanel(d, true); }},
+     [](DesktopGroup& d) { TheDemodulatorsWindowsComeBackWithThePanel(d, true); },
+     Needs::Stacking},
     {"TheAboutBoxMinimisedAloneComesBack", true, false,
      [](DesktopGroup& d) { AModalBoxMinimisedAloneComesBack(d, kAbout); }},
     {"TheAutosteppingDialogMinimisedAloneComesBack", true, false,
      [](DesktopGroup& d) { AModalBoxMinimisedAloneComesBack(d, kAutostep); }},
     {"AClickOnThePanelLeavesTheServiceWindowAbove", false, true, AClickOnThePanelLeavesItsWindowAbove},
+    {"TheDemodulatorsSetupGoesWithThePanelsWorkspace", true, false, TheDemodulatorsSetupGoesWithThePanelsWorkspace,
+     Needs::Workspaces},
 };
 
 void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }

@@ -46,6 +46,7 @@ struct Scenario {
     bool needsManager;
     bool needsEwmh;
     std::function<void(DesktopInput&)> run;
+    Needs needs = Needs::Nothing;
 };
 
 class DesktopInput : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
@@ -55,6 +56,7 @@ protected:
         const Scenario& s = *std::get<1>(GetParam());
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
         if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
+        if (const char* why = Lacks(m, s.needs)) GTEST_SKIP() << m.program << ": " << why;
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
         if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
         user_.emplace(server_.Name());
@@ -341,10 +343,11 @@ Window OpenNoEmptyRangesBox(DesktopInput& d, Window panel, Window& dialog) {
         [&] { return d.OpensAMenu(XK_o, true) && d.User().Type(XK_a); },
         kAutostepTitle);
     if (!dialog || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return 0;
-    int x = 0, y = 0;
-    EXPECT_TRUE(d.User().Origin(dialog, x, y));
     Window box = 0;
     for (int tries = 0; tries < 10 && !box; ++tries) {
+        // Where the dialog shows now: a manager may place it again after it showed.
+        int x = 0, y = 0;
+        EXPECT_TRUE(d.User().Origin(dialog, x, y));
         EXPECT_TRUE(d.Hand().Press(x + 43, y + 268)) << "its \"New\" button";
         Eventually([&] { return (box = d.User().FindShown("Talvenor Q745")) != 0 && box != panel; }, std::chrono::seconds(5));
     }
@@ -481,13 +484,17 @@ constexpr OpenBox kPanelMessageBoxOverADialog{WriteAllCoveringAutostep, OpenPane
 
 const Scenario kScenarios[] = {
     {"ATitleBarPressThenAClickOnThePanelWhereItsListLay", true, false,
-     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::TitleBar); }},
+     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::TitleBar); },
+     Needs::Stacking},
     {"APagersRaiseThenAClickOnThePanelWhereItsListLay", true, false,
-     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); }},
+     [](DesktopInput& d) { AClickReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); },
+     Needs::Stacking},
     {"APagersRaiseThenTheWheelOnThePanelWhereItsListLay", true, false,
-     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); }},
+     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::Pager); },
+     Needs::Stacking},
     {"AlwaysOnTopThenTheWheelOnThePanelWhereItsListLay", true, true,
-     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::AlwaysOnTop); }},
+     [](DesktopInput& d) { TheWheelReachesThePanelRaisedAboveItsOwnWindow(d, Raise::AlwaysOnTop); },
+     Needs::Stacking},
     {"ATitleBarPressOnTheDisabledPanelLeavesTheModalBoxAbove", true, false,
      [](DesktopInput& d) { AModalDialogStaysAboveItsDisabledOwner(d, Raise::TitleBar); }},
     {"APagersRaiseOfTheDisabledPanelLeavesTheModalBoxAbove", true, false,

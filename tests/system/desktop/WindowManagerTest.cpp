@@ -35,15 +35,11 @@ struct Scenario {
     bool needsManager;
     bool needsEwmh;
     std::function<void(Desktop&)> run;
+    Needs needs = Needs::Nothing;
 };
 
-// Rows that do not hold yet, and why (left open, not passed over): under fluxbox, with a dozen
-// desktops running beside it, a key of the walk now and then reaches no menu, or the window chosen
-// does not show; alone it passes.
-const OpenRow kOpenRows[] = {
-    {"fluxbox", "EachWindowOfTheMenuOpensAboveThePanelThatOwnsIt",
-     "under load a key of the walk now and then opens nothing; cause not found"},
-};
+// Rows that do not hold yet, and why (left open, not passed over): none now.
+const std::vector<OpenRow> kOpenRows = {};
 
 class Desktop : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:
@@ -54,6 +50,7 @@ protected:
             GTEST_SKIP() << "open under " << open->manager << ": " << open->why;
         if (s.needsManager && !*m.program) GTEST_SKIP() << "the scenario needs a window manager";
         if (s.needsEwmh && !m.ewmh) GTEST_SKIP() << "the scenario needs an EWMH window manager";
+        if (const char* why = Lacks(m, s.needs)) GTEST_SKIP() << m.program << ": " << why;
         if (*m.program && !Installed(m.program)) GTEST_SKIP() << m.program << " is not installed (scripts/deps)";
         if (server_.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
         user_.emplace(server_.Name());
@@ -246,8 +243,9 @@ void EachMenuWindowOpensAboveThePanel(Desktop& d) {
             ChooseFromMenu(d, panel, {lxq::kOptionsMenu, "Stay on &top", nullptr});
             if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
             // Mapped on top, it is let go, under a manager that pins the layer a window was
-            // mapped with too.
-            if (d.TheManager().ewmh) {
+            // mapped with too (one that keeps no windows above others, i3, leaves the hint as the
+            // panel mapped it).
+            if (d.TheManager().ewmh && d.User().ManagerSupports("_NET_WM_STATE_ABOVE")) {
                 EXPECT_TRUE(Eventually([&] { return !d.User().HasState(panel, "_NET_WM_STATE_ABOVE"); }))
                     << "the manager keeps the panel on top no more";
             }
@@ -325,7 +323,8 @@ const Scenario kScenarios[] = {
          })) << "the other program's window is activated";
          EXPECT_TRUE(d.User().StackedAbove(panel, other)) << "the panel stays above the window activated later";
          d.StopPanel();
-     }},
+     },
+     Needs::Stacking},
     {"WithoutStayOnTopAnotherProgramsWindowActivatedComesAbove", true, true,
      [](Desktop& d) {
          d.SaveStayOnTop(false);
@@ -398,7 +397,8 @@ const Scenario kScenarios[] = {
              << "restored";
          EXPECT_TRUE(d.PanelRuns());
          d.StopPanel();
-     }},
+     },
+     Needs::Stacking},
     {"AModalDialogStaysAboveTheDemodulatorsWindowAndTakesItsClicks", false, false,
      [](Desktop& d) {
          d.SaveStayOnTop(true);
