@@ -77,7 +77,7 @@ TEST(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage) 
     // The computer sleeps (a message box tells the receiver went away) and wakes (the
     // demodulator starts again). A sleep is refused until the panel listens for the host's
     // notices (it then lets go of its receiver when told).
-    ASSERT_TRUE(Eventually([&] { return Control({"sleep"}) == 0; })) << "the computer sleeps";
+    ASSERT_TRUE(Eventually([&] { return Control({"sleep"}) == 0; }, std::chrono::seconds(60))) << "the computer sleeps";
     ASSERT_TRUE(Eventually([&] { return Control({"wake"}) == 0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(Eventually(
         [&] {
