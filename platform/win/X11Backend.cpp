@@ -58,6 +58,13 @@ struct X11Backend::Impl {
     std::set<std::uint32_t> iconicAsLastRead;   // the manager's WM_STATE said Iconic when last read
     std::map<std::uint32_t, bool> above;        // whether _NET_WM_STATE_ABOVE was asked for
     std::set<std::uint32_t> awaitingFrame;      // mapped, not in the manager's frame yet, ours below it left
+    // Taken by the manager since we last withdrew it, as the server told: framed, mapped
+    // at its request, or given a state. Until then a restack or an activation about the window
+    // would reach a manager that does not manage it (yet, or any more): none is asked.
+    std::set<std::uint32_t> takenByManager;
+    // The request that last withdrew each: what the server told before it was of the window's
+    // older mapping, which the manager is letting go of.
+    std::map<std::uint32_t, unsigned long> withdrawnAt;
     ::Window focused = 0;                       // ours that has the X input focus
     std::atomic<bool> applyingFocus{false};     // an activation that came from the desktop
     // What the window manager running now supports (EWMH); asked again when a manager may have
@@ -416,7 +423,9 @@ void TellAbove(X11Backend::Impl& x, std::uint32_t handle, ::Window xw, bool abov
     auto told = x.above.find(handle);
     if (told != x.above.end() && told->second == above) return;
     x.above[handle] = above;
-    if ((x.mapped.count(handle) || x.iconic.count(handle)) && ManagerSupports(x, x.netWmState)) {
+    // A window the manager has yet to take reads the property when it does.
+    if ((x.mapped.count(handle) || x.iconic.count(handle)) && x.takenByManager.count(handle) &&
+        ManagerSupports(x, x.netWmState)) {
         SendToManager(x, xw, x.netWmState, above ? 1 : 0, static_cast<long>(x.netWmStateAbove), 0, 1);
         if (!above) LeaveLayerAbove(x, xw);
         return;
@@ -559,6 +568,7 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
         const ::Window xw = it->second;
         const bool managed = !x.unmanaged.count(h);
         const ::Window rootLevel = RootLevelOf(x, xw);
+        const bool awaitsManager = managed && managerRuns && !followingOnly && !x.takenByManager.count(h);
         if (followingOnly && (managed || !rootLevelAbove)) {
             // Left where it is.
         } else if (!managed) {
@@ -575,8 +585,12 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
         } else if (throughManager) {
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
-            SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove), managedAbove ? Below : Above);
-        } else if (frameAwaited) {
+            // A window the manager has yet to take comes up where it puts what it takes; asked
+            // once heard of it, the order could come after the user restacked meanwhile.
+            if (!awaitsManager)
+                SendToManager(x, xw, x.netRestackWindow, 2, static_cast<long>(managedAbove),
+                              managedAbove ? Below : Above);
+        } else if (frameAwaited || awaitsManager) {
             // Left below the window still to be framed; asked again once it is.
         } else if (rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
             // Already there: a request would only reach the manager after whatever the user
@@ -590,12 +604,12 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             XReconfigureWMWindow(x.display, xw, x.screen, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
             screen.Asked(rootLevel, rootLevelAbove);
         }
-        if (managed && managerRuns && !throughManager && rootLevel == xw && !followingOnly) {
+        if (managed && managerRuns && !throughManager && (rootLevel == xw || awaitsManager) && !followingOnly) {
             if (!frameAwaited) askAgain = managedAbove || !ShownInOrder(x, topFirst, at + 1);
             frameAwaited = true;
             if (askAgain) x.awaitingFrame.insert(h);
         }
-        if (managed) managedAbove = xw;
+        if (managed && !awaitsManager) managedAbove = xw; // never a sibling the manager does not know
         // A window just mapped that the manager has yet to put in its frame leaves the root's
         // children at any moment: the server would refuse it as a sibling (BadMatch). The
         // undecorated ones below go against the window above it meanwhile; the whole order is
@@ -618,6 +632,10 @@ void RequestActivation(X11Backend::Impl& x, std::uint32_t handle) {
     auto it = x.windows.find(handle);
     if (it == x.windows.end() || x.unmanaged.count(handle) || !x.mapped.count(handle)) return;
     if (x.focused == it->second || !ManagerSupports(x, x.netActiveWindow)) return;
+    // Not asked of a manager that has yet to take the window (it activates what it takes if it
+    // will): asked later, once heard of it, the activation could come after the user minimised the
+    // window or activated another program's, and undo that.
+    if (!x.takenByManager.count(handle) && ManagerRedirects(x)) return;
     SendToManager(x, it->second, x.netActiveWindow, 2, CurrentTime, 0);
 }
 
@@ -645,6 +663,19 @@ bool IconicOnServer(X11Backend::Impl& x, ::Window w) {
     return !state.empty() && state[0] == IconicState;
 }
 
+// The server told that the manager has one of ours now (it framed it, mapped it at its request or
+// gave it a state): the order left waiting for it is asked.
+void ManagerTook(X11Backend::Impl& x, std::uint32_t hwnd, unsigned long serial, const std::vector<std::uint32_t>& order) {
+    const auto withdrawn = x.withdrawnAt.find(hwnd);
+    if (withdrawn != x.withdrawnAt.end() && serial < withdrawn->second) return;
+    if (!x.takenByManager.insert(hwnd).second) return;
+    if (x.awaitingFrame.erase(hwnd) && x.mapped.count(hwnd)) {
+        x.HeardOfRestacking();
+        Restack(x, order);
+    }
+    XFlush(x.display);
+}
+
 // Once the events waiting are handled (a manager that iconifies a group may tell of the owned
 // windows before the owner), each owned window iconified while its owner still shows, on the
 // server as in the window system, is asked back: a map request of an iconic window makes it normal.
@@ -669,6 +700,11 @@ void ShowOwnedWindowsIconifiedAlone(X11Backend::Impl& x) {
 // Taken from the screen and from the manager. ICCCM: a window withdrawn tells the root as well, so
 // that a manager forgets it even when it had it iconified (and so unmapped already).
 void Withdraw(X11Backend::Impl& x, ::Window xw) {
+    // The manager lets it go at its own pace, and may frame it anew once it is mapped again.
+    if (auto handle = x.handles.find(xw); handle != x.handles.end()) {
+        x.takenByManager.erase(handle->second);
+        x.withdrawnAt[handle->second] = NextRequest(x.display);
+    }
     XUnmapWindow(x.display, xw);
     XEvent withdrawn{};
     withdrawn.xunmap.type = UnmapNotify;
@@ -940,7 +976,14 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         hwnd = it->second;
     }
     switch (ev.type) {
-    case MapNotify:
+    case MapNotify: {
+        // Under a manager, mapped only once the manager took the map request.
+        const std::vector<std::uint32_t> order = StackingTopFirst();
+        std::lock_guard lock(x.mutex);
+        x.HeardOfRestacking();
+        if (!x.lost) ManagerTook(x, hwnd, ev.xany.serial, order);
+        break;
+    }
     case UnmapNotify: {
         std::lock_guard lock(x.mutex);
         x.HeardOfRestacking();
@@ -956,10 +999,12 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         FollowFrame(x, hwnd, framed ? RootLevelOf(x, ev.xreparent.window) : 0);
         // A frame that went (the manager ended) tells no more whether it shows.
         FollowOwnerOnScreen(x, hwnd, true);
+        if (framed) ManagerTook(x, hwnd, ev.xany.serial, order);
+        else x.takenByManager.erase(hwnd); // let go: a manager to come takes it anew
         // A manager that reads no state from the window it maps (fluxbox) hears "above" now that
         // it handles the window; to one that read it, the request changes nothing.
-        if (auto above = x.above.find(hwnd); framed && above != x.above.end() && above->second &&
-                                              ManagerSupports(x, x.netWmState)) {
+        if (auto above = x.above.find(hwnd); framed && x.takenByManager.count(hwnd) && above != x.above.end() &&
+                                              above->second && ManagerSupports(x, x.netWmState)) {
             SendToManager(x, ev.xreparent.window, x.netWmState, 1, static_cast<long>(x.netWmStateAbove), 0, 1);
             XFlush(x.display);
         }
@@ -973,8 +1018,13 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     case PropertyNotify:
         if (ev.xproperty.atom != x.wmState) break;
         {
+            // A manager that does not frame its windows tells it has one by its state only.
+            const std::vector<std::uint32_t> order = StackingTopFirst();
             std::lock_guard lock(x.mutex);
             x.leftToManagerStale = true;
+            const auto state = WindowProperty(x.display, ev.xproperty.window, x.wmState, x.wmState, 2);
+            if (!state.empty() && (state[0] == NormalState || state[0] == IconicState))
+                ManagerTook(x, hwnd, ev.xany.serial, order);
         }
         FollowWmState(x, hwnd, ev.xproperty.window);
         break;
@@ -1383,6 +1433,8 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->iconic.erase(topLevel);
     impl_->above.erase(topLevel);
     impl_->awaitingFrame.erase(topLevel);
+    impl_->takenByManager.erase(topLevel);
+    impl_->withdrawnAt.erase(topLevel);
     impl_->ownedIconified.erase(topLevel);
     impl_->leftToManager.erase(topLevel);
     impl_->hiddenWithOwner.erase(topLevel);

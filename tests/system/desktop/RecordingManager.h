@@ -1,0 +1,228 @@
+#pragma once
+// A window manager of the test's own, slow to frame: it redirects the root's children as any
+// manager does, frames a window only a while after the window asked to be mapped, and records each
+// request a program sends it. What a real manager does with a restack or an activation about a
+// window it does not manage (yet, or any more) differs from one to another; this one counts them.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lxq::desktoptest {
+
+class RecordingManager {
+public:
+    // How long a window waits for its frame after it asked to be mapped.
+    static constexpr std::chrono::milliseconds kFrameDelay{400};
+
+    explicit RecordingManager(const std::string& display) {
+        d_ = XOpenDisplay(display.c_str());
+        if (!d_) return;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows vanish under a manager
+        root_ = DefaultRootWindow(d_);
+        const char* names[] = {"_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
+                               "_NET_RESTACK_WINDOW", "_NET_WM_STATE",            "_NET_CLOSE_WINDOW",
+                               "WM_STATE",            "WM_PROTOCOLS",             "WM_DELETE_WINDOW"};
+        for (const char* name : names) atoms_[name] = XInternAtom(d_, name, False);
+        XSelectInput(d_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
+        const Window check = XCreateSimpleWindow(d_, root_, -10, -10, 1, 1, 0, 0, 0);
+        XChangeProperty(d_, check, atoms_["_NET_SUPPORTING_WM_CHECK"], XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+        const Atom supported[] = {atoms_["_NET_SUPPORTING_WM_CHECK"], atoms_["_NET_ACTIVE_WINDOW"],
+                                  atoms_["_NET_RESTACK_WINDOW"], atoms_["_NET_WM_STATE"], atoms_["_NET_CLOSE_WINDOW"]};
+        XChangeProperty(d_, root_, atoms_["_NET_SUPPORTED"], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(supported), 5);
+        XChangeProperty(d_, root_, atoms_["_NET_SUPPORTING_WM_CHECK"], XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+        XSync(d_, False);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RecordingManager() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (d_) XCloseDisplay(d_);
+    }
+    RecordingManager(const RecordingManager&) = delete;
+    RecordingManager& operator=(const RecordingManager&) = delete;
+
+    // Requests about a window this manager did not manage when they came: what, and about which.
+    std::vector<std::string> AboutUnmanaged() {
+        std::lock_guard lock(mutex_);
+        return aboutUnmanaged_;
+    }
+    int AboutManaged() {
+        std::lock_guard lock(mutex_);
+        return aboutManaged_;
+    }
+    int Framed() {
+        std::lock_guard lock(mutex_);
+        return framed_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+            poll(&fd, 1, 20);
+            while (XPending(d_) > 0) {
+                XEvent ev;
+                XNextEvent(d_, &ev);
+                Handle(ev);
+            }
+            FrameWhatWaited();
+            XFlush(d_);
+        }
+    }
+    void Note(const char* what, Window w) {
+        std::lock_guard lock(mutex_);
+        if (managed_.count(w)) {
+            ++aboutManaged_;
+            return;
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "%s about 0x%lx", what, w);
+        aboutUnmanaged_.push_back(line);
+    }
+    void Handle(const XEvent& ev) {
+        switch (ev.type) {
+        case MapRequest:
+            if (!managed_.count(ev.xmaprequest.window))
+                waiting_[ev.xmaprequest.window] = std::chrono::steady_clock::now() + kFrameDelay;
+            else
+                XMapWindow(d_, ev.xmaprequest.window);
+            break;
+        case ConfigureRequest: {
+            const XConfigureRequestEvent& r = ev.xconfigurerequest;
+            if (r.value_mask & CWStackMode) Note("a restack (ConfigureRequest)", r.window);
+            XWindowChanges changes{};
+            changes.x = r.x;
+            changes.y = r.y;
+            changes.width = r.width;
+            changes.height = r.height;
+            if (auto frame = frames_.find(r.window); frame != frames_.end()) {
+                // A managed window: its frame goes where the window is asked to be (unasked values
+                // are the window's own within the frame).
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(d_, r.window, root_, 0, 0, &x, &y, &child);
+                if (r.value_mask & CWX) x = r.x;
+                if (r.value_mask & CWY) y = r.y;
+                XMoveResizeWindow(d_, frame->second, x, y - kTitle, static_cast<unsigned>(r.width),
+                                  static_cast<unsigned>(r.height + kTitle));
+                XResizeWindow(d_, r.window, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+                if (r.value_mask & CWStackMode) XRaiseWindow(d_, frame->second);
+                SendPlace(r.window, x, y, r.width, r.height);
+            } else {
+                XConfigureWindow(d_, r.window, r.value_mask & (CWX | CWY | CWWidth | CWHeight), &changes);
+            }
+            break;
+        }
+        case ClientMessage: {
+            const Atom type = ev.xclient.message_type;
+            if (type == atoms_["_NET_RESTACK_WINDOW"]) Note("_NET_RESTACK_WINDOW", ev.xclient.window);
+            if (type == atoms_["_NET_ACTIVE_WINDOW"]) Note("_NET_ACTIVE_WINDOW", ev.xclient.window);
+            if (type == atoms_["_NET_WM_STATE"]) Note("_NET_WM_STATE", ev.xclient.window);
+            if (type == atoms_["_NET_CLOSE_WINDOW"]) {
+                XEvent close{};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = ev.xclient.window;
+                close.xclient.message_type = atoms_["WM_PROTOCOLS"];
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(atoms_["WM_DELETE_WINDOW"]);
+                XSendEvent(d_, ev.xclient.window, False, NoEventMask, &close);
+            }
+            break;
+        }
+        case UnmapNotify:
+            // The window itself unmapped (or withdrawn, told to the root): let go.
+            if (frames_.count(ev.xunmap.window) && ev.xunmap.event != ev.xunmap.window) Unmanage(ev.xunmap.window);
+            break;
+        case DestroyNotify:
+            waiting_.erase(ev.xdestroywindow.window);
+            if (frames_.count(ev.xdestroywindow.window)) Unmanage(ev.xdestroywindow.window);
+            break;
+        default: break;
+        }
+    }
+    void FrameWhatWaited() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (it->second > now) {
+                ++it;
+                continue;
+            }
+            const Window w = it->first;
+            it = waiting_.erase(it);
+            XWindowAttributes at{};
+            if (!XGetWindowAttributes(d_, w, &at)) continue;
+            const Window frame = XCreateSimpleWindow(d_, root_, at.x, at.y - kTitle, static_cast<unsigned>(at.width),
+                                                     static_cast<unsigned>(at.height + kTitle), 0, 0, 0x404040);
+            XSelectInput(d_, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+            XAddToSaveSet(d_, w);
+            XReparentWindow(d_, w, frame, 0, kTitle);
+            XMapWindow(d_, w);
+            XMapRaised(d_, frame);
+            const long state[2] = {NormalState, 0};
+            XChangeProperty(d_, w, atoms_["WM_STATE"], atoms_["WM_STATE"], 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(state), 2);
+            SendPlace(w, at.x, at.y, at.width, at.height);
+            std::lock_guard lock(mutex_);
+            frames_[w] = frame;
+            managed_.insert(w);
+            ++framed_;
+        }
+    }
+    void Unmanage(Window w) {
+        const Window frame = frames_[w];
+        frames_.erase(w);
+        {
+            std::lock_guard lock(mutex_);
+            managed_.erase(w);
+        }
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d_, w, root_, 0, 0, &x, &y, &child);
+        XReparentWindow(d_, w, root_, x, y);
+        XRemoveFromSaveSet(d_, w);
+        XDeleteProperty(d_, w, atoms_["WM_STATE"]);
+        XDestroyWindow(d_, frame);
+    }
+    // ICCCM's notice of the window's place on the root.
+    void SendPlace(Window w, int x, int y, int width, int height) {
+        XEvent ev{};
+        ev.xconfigure.type = ConfigureNotify;
+        ev.xconfigure.event = w;
+        ev.xconfigure.window = w;
+        ev.xconfigure.x = x;
+        ev.xconfigure.y = y;
+        ev.xconfigure.width = width;
+        ev.xconfigure.height = height;
+        XSendEvent(d_, w, False, StructureNotifyMask, &ev);
+    }
+
+    static constexpr int kTitle = 20;
+    Display* d_ = nullptr;
+    Window root_ = 0;
+    std::map<std::string, Atom> atoms_;
+    std::map<Window, std::chrono::steady_clock::time_point> waiting_; // asked to be mapped, frame to come
+    std::map<Window, Window> frames_;                                   // managed window -> its frame
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::set<Window> managed_;
+    std::vector<std::string> aboutUnmanaged_;
+    int aboutManaged_ = 0;
+    int framed_ = 0;
+};
+
+} // namespace lxq::desktoptest
