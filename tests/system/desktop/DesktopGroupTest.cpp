@@ -50,17 +50,13 @@ struct Scenario {
 
 // Rows that do not hold yet under one manager, and why (left open, not passed over).
 const OpenRow kOpenRows[] = {
-    {"xfwm4", "TheServiceWindowComesBackTwiceInARow",
-     "5 of 33 runs under load: in the first round the panel asked to minimise (WM_CHANGE_STATE) keeps WM_STATE "
-     "Normal and stays mapped, and the service window stays shown; not traced yet (the request ignored, or the "
-     "group brought back as the service window follows its owner)"},
     {"xfwm4", "RecallAndSetupComeBackWithThePanel",
-     "3 of 16 in parallel: at the minimise the panel went iconic and the demodulator's setup window (or the "
-     "Recall list) stayed shown, as in the two rounds' row; not traced yet"},
+     "1 of 8 in parallel: the panel asked to minimise keeps WM_STATE Normal and the Recall list and the "
+     "setup window stay shown (traced: xfwm4 minimises the group, then acts on the restack the panel asked "
+     "as the setup window opened, a few ms before the minimise, and brings the group back); 1 of 16 in "
+     "another form: after the restore the setup window stays hidden (not traced)"},
     {"xfwm4", "RecallAndSetupComeBackTwiceInARow",
-     "1 of 26 runs: at the first minimise the panel went iconic and the demodulator's setup window stayed "
-     "shown; on the tree before, 2 of 12 in parallel failed as the service row does (the panel asked to "
-     "minimise kept WM_STATE Normal); not traced yet"},
+     "1 of 8 in parallel, as the row above"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
