@@ -103,6 +103,7 @@ struct X11Backend::Impl {
     // the state of one of ours.
     std::set<std::uint32_t> leftToManager;
     bool leftToManagerStale = false;
+    std::set<std::uint32_t> takenAlong; // of those, the ones the manager was seen to iconify
     // Our undecorated windows taken off the screen while the manager keeps the frame of the window
     // that owns them unmapped (another workspace): still shown for the window system, mapped
     // again with the frame.
@@ -728,17 +729,24 @@ void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
         const auto owner = x.transientFor.find(*it);
         if (window == x.windows.end() || owner == x.transientFor.end() || owner->second == 0 ||
             x.mapped.count(*it) || x.iconic.count(*it)) {
+            x.takenAlong.erase(*it);
             it = x.leftToManager.erase(it);
             continue;
         }
         const auto ownerHandle = x.handles.find(owner->second);
         const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second);
-        const bool leftBehind = IconicOnServer(x, owner->second) && !IconicOnServer(x, window->second);
+        // Once seen iconic, the manager took it along: normal again while the owner is still
+        // iconic is the group's restore under way (some managers give the owned windows back
+        // first), not a window left behind.
+        const bool iconic = IconicOnServer(x, window->second);
+        if (iconic) x.takenAlong.insert(*it);
+        const bool leftBehind = !iconic && !x.takenAlong.count(*it) && IconicOnServer(x, owner->second);
         if (!ownerShows && !leftBehind) {
             ++it;
             continue;
         }
         Withdraw(x, window->second);
+        x.takenAlong.erase(*it);
         it = x.leftToManager.erase(it);
     }
     XFlush(x.display);
@@ -1334,6 +1342,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         // manager did not take it along.
         if (wasShown && impl_->applyingWmState && ownerWindow != 0 && !impl_->unmanaged.count(topLevel)) {
             impl_->leftToManager.insert(topLevel);
+            impl_->takenAlong.erase(topLevel);
             impl_->leftToManagerStale = true;
         } else if (wasShown) {
             Withdraw(*impl_, xw);
@@ -1346,6 +1355,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
     } else {
         impl_->iconic.erase(topLevel);
         impl_->leftToManager.erase(topLevel);
+        impl_->takenAlong.erase(topLevel);
         const bool shownNow = impl_->mapped.insert(topLevel).second;
         if (shownNow) XMapWindow(d, xw);
         // Mapped on top of everything, or placed elsewhere in the window system's order (made
@@ -1437,6 +1447,7 @@ void X11Backend::TopLevelDestroyed(std::uint32_t topLevel) {
     impl_->withdrawnAt.erase(topLevel);
     impl_->ownedIconified.erase(topLevel);
     impl_->leftToManager.erase(topLevel);
+    impl_->takenAlong.erase(topLevel);
     impl_->hiddenWithOwner.erase(topLevel);
     if (auto frame = impl_->frameOf.find(topLevel); frame != impl_->frameOf.end()) {
         impl_->frames.erase(frame->second);
