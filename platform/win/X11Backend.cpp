@@ -583,6 +583,9 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             // Asked to the top, the manager would raise its frame over them (our own move of such
             // a window asks the order again at every step), they would be put back above it, and
             // a press on them would land on the frame meanwhile.
+        } else if (throughManager && rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
+            // Already there: a request would only reach the manager after whatever the user did
+            // meanwhile (minimised the group as a window of it opened), and undo it.
         } else if (throughManager) {
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
