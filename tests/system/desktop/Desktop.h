@@ -42,6 +42,14 @@ extern char** environ;
 
 namespace lxq::desktoptest {
 
+// The home PanelOnDesktop starts the panel in: its config names the folder the plug-ins are
+// looked for in, and its documents folder is there for the panel's own settings file.
+inline void PrepareHome(const std::string& home, const std::string& pluginFolder) {
+    std::filesystem::create_directories(home + "/config/lxq745");
+    std::filesystem::create_directories(home + "/documents/Talvenor/Q745");
+    std::ofstream(home + "/config/lxq745/settings.ini") << "[Software\\KVR]\nSearchPath=" << pluginFolder << "\n";
+}
+
 // The front panel as the desktop tests start it: on the test's display, with the test's folder as
 // its home, config and documents, its audio into a file at the pace of a sound card, and its debug
 // output in the folder (with /g it says there when its start is over).

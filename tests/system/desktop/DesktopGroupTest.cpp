@@ -77,10 +77,7 @@ protected:
         user_.emplace(server_.Name());
         ASSERT_NE(user_->display(), nullptr);
         hand_.emplace(*user_);
-        std::filesystem::create_directories(folder_.File("config/lxq745"));
-        std::filesystem::create_directories(folder_.File("documents/Talvenor/Q745"));
-        std::ofstream(folder_.File("config/lxq745/settings.ini"))
-            << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+        PrepareHome(folder_.Path(), BuildFolder());
         std::ofstream(folder_.File("documents/Talvenor/Q745/LXQ745.ini")) << "[Application-SIMU0001]\nStayontop=0\n";
         if (*m.program) {
             manager_.emplace(m.program, server_.Name(), folder_.Path());

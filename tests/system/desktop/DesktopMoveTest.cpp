@@ -93,10 +93,7 @@ protected:
         user_.emplace(server_.Name());
         ASSERT_NE(user_->display(), nullptr);
         hand_.emplace(*user_);
-        std::filesystem::create_directories(folder_.File("config/lxq745"));
-        std::filesystem::create_directories(folder_.File("documents/Talvenor/Q745"));
-        std::ofstream(folder_.File("config/lxq745/settings.ini"))
-            << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+        PrepareHome(folder_.Path(), BuildFolder());
         std::ofstream(folder_.File("documents/Talvenor/Q745/LXQ745.ini")) << "[Application-SIMU0001]\nStayontop=0\n";
         if (*m.program) {
             manager_.emplace(m.program, server_.Name(), folder_.Path());
@@ -115,18 +112,8 @@ public:
 
     // The panel started, shown (framed when a manager runs) and done starting.
     Window StartPanel(bool serviceMode) {
-        lxq_test::ChildSetup setup;
-        setup.args = {"lxq745", "/g"};
-        if (serviceMode) setup.args.push_back("/d");
-        setup.output = false;
-        setup.errors = true;
-        setup.deathSignal = SIGKILL;
-        setup.environment = {"LXQ_WIN_BACKEND", "DISPLAY=" + server_.Name(), "HOME=" + folder_.Path(),
-                             "XDG_CONFIG_HOME=" + folder_.File("config"),
-                             "XDG_DOCUMENTS_DIR=" + folder_.File("documents"), "LXQ745_AUDIO=file",
-                             "LXQ745_AUDIO_PACED=1", "LXQ745_AUDIO_OUT=" + folder_.File("run-audio.wav"),
-                             "LXQ745_DEBUG_OUTPUT=" + folder_.File("debug-output.txt")};
-        panel_.emplace(std::move(setup));
+        panel_.emplace(PanelOnDesktop(server_.Name(), folder_.Path(), folder_.File("run-audio.wav"),
+                                      serviceMode ? std::vector<std::string>{"/d"} : std::vector<std::string>{}));
         Window panel = 0;
         EXPECT_TRUE(Eventually(
             [&] {

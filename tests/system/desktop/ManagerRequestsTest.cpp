@@ -28,9 +28,7 @@ TEST(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage) 
     XServer server;
     if (server.Name().empty()) GTEST_SKIP() << "no Xvfb to run the desktop on";
     DriverHost host{"usb", "noise -125\nstation 1000000 -60 am tone=1000 depth=0.5\n", folder};
-    std::filesystem::create_directories(folder.File("config/lxq745"));
-    std::filesystem::create_directories(folder.File("documents/Talvenor/Q745"));
-    std::ofstream(folder.File("config/lxq745/settings.ini")) << "[Software\\KVR]\nSearchPath=" << BuildFolder() << "\n";
+    PrepareHome(folder.Path(), BuildFolder());
     DesktopUser user(server.Name());
     ASSERT_NE(user.display(), nullptr);
     RecordingManager manager(server.Name());
