@@ -573,31 +573,21 @@ public:
     // A real press and release of a button at a point of the screen through XTEST, as a mouse
     // makes them (buttons 4 and 5 turn the wheel). False: no XTEST library.
     bool Press(int x, int y, unsigned button = 1) {
-        static void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!xtst) return false;
-        using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-        using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
-        auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-        auto press = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-        if (!motion || !press) return false;
-        motion(d_, -1, x, y, 0);
-        press(d_, button, True, 0);
-        press(d_, button, False, 0);
+        const FakeInput* fake = Xtest();
+        if (!fake) return false;
+        fake->motion(d_, -1, x, y, 0);
+        fake->button(d_, button, True, 0);
+        fake->button(d_, button, False, 0);
         XSync(d_, False);
         return true;
     }
     // The left button pressed (true) or let go at a point of the screen through XTEST, the pointer
     // moved there first: the two ends of a drag. False: no XTEST library.
     bool Button(int x, int y, bool down) {
-        static void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!xtst) return false;
-        using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-        using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
-        auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-        auto press = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-        if (!motion || !press) return false;
-        motion(d_, -1, x, y, 0);
-        press(d_, 1, down ? True : False, 0);
+        const FakeInput* fake = Xtest();
+        if (!fake) return false;
+        fake->motion(d_, -1, x, y, 0);
+        fake->button(d_, 1, down ? True : False, 0);
         XSync(d_, False);
         return true;
     }
@@ -640,6 +630,22 @@ public:
     }
 
 private:
+    // XTEST's fake pointer, looked up once (null: no XTEST library).
+    struct FakeInput {
+        int (*motion)(Display*, int, int, int, unsigned long);
+        int (*button)(Display*, unsigned, Bool, unsigned long);
+    };
+    static const FakeInput* Xtest() {
+        static const std::optional<FakeInput> fake = []() -> std::optional<FakeInput> {
+            void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+            if (!xtst) return std::nullopt;
+            FakeInput f{reinterpret_cast<decltype(FakeInput::motion)>(dlsym(xtst, "XTestFakeMotionEvent")),
+                        reinterpret_cast<decltype(FakeInput::button)>(dlsym(xtst, "XTestFakeButtonEvent"))};
+            if (!f.motion || !f.button) return std::nullopt;
+            return f;
+        }();
+        return fake ? &*fake : nullptr;
+    }
     Window FindBelow(Window w, const std::string& start) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
