@@ -977,6 +977,40 @@ std::optional<Rect> SettledPlace(X11Backend::Impl& x, std::uint32_t hwnd, const 
     return place;
 }
 
+// A menu of ours being tracked keeps the keys: a window without a frame gets no focus of its own
+// from the server, so the focus on (or the pointer over) the window it opened from is what brings
+// the keys to it; that focus arriving late (fluxbox's, for a click made before the menu opened) is
+// no turn away from the menu.
+bool AMenuKeepsTheKeys(X11Backend::Impl& x, std::uint32_t hwnd) {
+    const Hwnd active = GetActiveWindow();
+    if (active == hwnd || active == 0 || GetCapture() != active) return false;
+    std::lock_guard lock(x.mutex);
+    return x.unmanaged.count(active) != 0;
+}
+
+// The activation the desktop made, as the window system takes it: the manager stacked what it
+// activated, if it raises at all.
+void ActivateAsTheDesktopDid(X11Backend::Impl& x, std::uint32_t hwnd) {
+    x.applyingFocus = true;
+    SetActiveWindow(hwnd);
+    x.applyingFocus = false;
+}
+
+// A key the server delivered to a window of ours that is not the active one. With the server's
+// focus on a window (a click-to-focus manager's), keys come there whichever of ours the user made
+// active: an undecorated window gets no focus of its own and is typed to through the window that
+// holds it. With the focus following the pointer and set on no window (no manager, or twm), the
+// server hands the key to the window under the pointer: that is the one the user types to, and it
+// becomes the active one, without raising it, as such a desktop does. A window a modal dialog
+// disabled stays passed over (its keys go to the dialog), and a tracked menu keeps them.
+void FollowTheKeysToThePointer(X11Backend::Impl& x, std::uint32_t hwnd) {
+    if (GetActiveWindow() == hwnd || !IsWindowEnabled(hwnd) || AMenuKeepsTheKeys(x, hwnd)) return;
+    ::Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(x.display, &focus, &revertTo);
+    if (focus == PointerRoot || focus == x.root) ActivateAsTheDesktopDid(x, hwnd);
+}
+
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
     if (HandleDesktopEvent(x, ev)) return;
     std::uint32_t hwnd = 0;
@@ -1108,6 +1142,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // Held keys repeat as presses only (detectable auto-repeat), which become WM_KEYDOWN
         // with the previous-state bit set.
         const std::uint32_t vk = KeysymToVk(XLookupKeysym(&ev.xkey, 0));
+        if (vk && ev.type == KeyPress) FollowTheKeysToThePointer(x, hwnd);
         if (vk) InjectKey(vk, ev.type == KeyPress);
         break;
     }
@@ -1131,18 +1166,8 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // A window a modal dialog disabled takes the focus the manager gives it and nothing more:
         // its keys go to the program's focus, the dialog's, and asking the focus back would only
         // start a round with a manager whose focus follows the pointer.
-        if (!IsWindowEnabled(hwnd)) break;
-        // A menu of ours being tracked keeps the keys: a window without a frame gets no focus of
-        // its own from the server, so the focus on the window it opened from is what brings the
-        // keys to it, and that focus arriving late (fluxbox's, for a click made before the menu
-        // opened) is no turn away from the menu.
-        if (const Hwnd active = GetActiveWindow(); active != hwnd && active != 0 && GetCapture() == active) {
-            std::lock_guard lock(x.mutex);
-            if (x.unmanaged.count(active)) break;
-        }
-        x.applyingFocus = true;
-        SetActiveWindow(hwnd);
-        x.applyingFocus = false;
+        if (!IsWindowEnabled(hwnd) || AMenuKeepsTheKeys(x, hwnd)) break;
+        ActivateAsTheDesktopDid(x, hwnd);
         break;
     case ClientMessage:
         // The manager's close button. A window a modal dialog disabled does not close under it,

@@ -498,22 +498,30 @@ struct Manager {
     // Tiles what it frames and minimises nothing (i3): it has workspaces instead, and a window is
     // on the screen or on another workspace.
     bool tiling = false;
+    // Sets the server's focus on no window of ours, so the server gives each key to the window
+    // under the pointer (twm; so does the bare server).
+    bool keysFollowThePointer = false;
 };
 // What a scenario needs of the manager beyond its running: a stacking one (windows lying over one
 // another, minimised and restored), or workspaces to leave and come back to.
-enum class Needs { Nothing, Stacking, Workspaces };
+// Or keys that go to the window under the pointer.
+enum class Needs { Nothing, Stacking, Workspaces, KeysFollowingThePointer };
 // Why the manager cannot run a scenario (nullptr: it can).
 inline const char* Lacks(const Manager& manager, Needs needs) {
     if (needs == Needs::Stacking && manager.tiling)
         return "the scenario needs a stacking manager: a tiling one lays its windows side by side, keeps the "
                "floating ones above the tiles and minimises nothing (it has workspaces instead)";
     if (needs == Needs::Workspaces && !manager.ewmh) return "the scenario needs a manager with workspaces (EWMH)";
+    if (needs == Needs::KeysFollowingThePointer && !manager.keysFollowThePointer)
+        return "the scenario needs a desktop that gives the keys to the window under the pointer: this one sets "
+               "the focus on a window";
     return nullptr;
 }
 
-inline constexpr Manager kManagers[] = {{"openbox", true, false}, {"icewm", true, false}, {"twm", false, true},
-                                        {"jwm", true, true},      {"fluxbox", true, false}, {"xfwm4", true, false},
-                                        {"i3", true, true, true},  {"", false, false}};
+inline constexpr Manager kManagers[] = {
+    {"openbox", true, false}, {"icewm", true, false},   {"twm", false, true, false, true},
+    {"jwm", true, true},      {"fluxbox", true, false}, {"xfwm4", true, false},
+    {"i3", true, true, true}, {"", false, false, false, true}};
 
 // A row of a scenario table left open under one manager: it does not hold there yet, and why
 // (skipped with the reason, not passed over).

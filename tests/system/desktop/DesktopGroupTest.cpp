@@ -56,11 +56,6 @@ const OpenRow kOpenRows[] = {
      "a request the panel sent as the setup window opened, a few ms before the minimise; those requests "
      "are no longer sent, and what brings the group back now is not traced)"},
     {"xfwm4", "RecallAndSetupComeBackTwiceInARow", "as the row above"},
-    {"twm", "RecallAndSetupComeBackWithThePanel",
-     "3 to 5 of 24 in parallel since the undecorated windows follow their owner's frame on and off the "
-     "screen and a tracked menu keeps the keys (each alone: 0 of 16; with the caption move or with the "
-     "rule on windows the manager has yet to take: 1 of 16): after the restore, the R key opens the Recall "
-     "list no more; not traced"},
 };
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {

@@ -474,6 +474,18 @@ void ThePanelClosesInOrderWhileABoxShows(DesktopInput& d, OpenBox box, CloseBy h
     d.ExpectCompleteRecording();
 }
 
+// The demodulator's setup window, opened by a click, is the program's active window; the user
+// points at the panel and types its key. Where the server gives the keys to the window under the
+// pointer, the key lands on the panel and opens the recall list.
+void AKeyTypedOverThePanelReachesIt(DesktopInput& d) {
+    const Window panel = d.StartPanel();
+    const Window setup = OpenDemodSetup(d, panel);
+    if (!setup || ::testing::Test::HasFatalFailure()) return;
+    EXPECT_NE(OpenRecallList(d, panel), 0u) << "R typed over the panel opens the recall list";
+    EXPECT_TRUE(d.User().Viewable(setup)) << "the setup window stays open";
+    EXPECT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+}
+
 constexpr OpenBox kDemodAbout{nullptr, OpenDemodAbout};
 constexpr OpenBox kDemodSetup{nullptr, OpenDemodSetup};
 constexpr OpenBox kPanelAbout{nullptr, OpenPanelAbout};
@@ -499,6 +511,8 @@ const Scenario kScenarios[] = {
     {"AlwaysOnTopForTheDisabledPanelLeavesTheModalBoxAbove", true, true,
      [](DesktopInput& d) { AModalDialogStaysAboveItsDisabledOwner(d, Raise::AlwaysOnTop); }},
     {"AMessageBoxOverAModalDialogSettlesAndTheFirstStopSignalSaves", false, false, AMessageBoxOverAModalDialog},
+    {"AKeyTypedOverThePanelReachesItWithTheDemodulatorsSetupActive", false, false, AKeyTypedOverThePanelReachesIt,
+     Needs::KeysFollowingThePointer},
 };
 
 void PrintTo(const Scenario* s, std::ostream* out) { *out << s->name; }
