@@ -174,6 +174,8 @@ bool ShowWindow(Hwnd hwnd, int command) {
     const bool wasVisible = (style & WS_VISIBLE) != 0;
     const bool minimized = (style & WS_MINIMIZE) != 0;
     const bool maximized = (style & WS_MAXIMIZE) != 0;
+    const bool activates = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                           command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE;
 
     if (command == SW_HIDE) {
         if (!wasVisible) return false;
@@ -195,6 +197,12 @@ bool ShowWindow(Hwnd hwnd, int command) {
         SendMessage(hwnd, WM_SHOWWINDOW, 1, 0);
         std::lock_guard lock(ws.Mutex());
         if (auto w = ws.Windows().Find(hwnd)) {
+            // A window shown to be active appears on top, not first where it lay while hidden
+            // and raised a moment later: the display would be asked for that passing order.
+            if (!child && activates) {
+                ReorderLocked(ws, *w, HWND_TOP);
+                w->shownBelowOwner = false;
+            }
             w->style |= WS_VISIBLE;
             ExposeLocked(ws, *w);
         }
@@ -250,8 +258,6 @@ bool ShowWindow(Hwnd hwnd, int command) {
     default: break;
     }
     TellBackend(hwnd);
-    const bool activates = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
-                           command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE;
     if (!child && activates) {
         // Shown again while it shows: it comes to the top even when it is the active window already
         // (activation alone raises only a window that was not active).

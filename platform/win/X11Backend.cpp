@@ -491,15 +491,16 @@ bool ShownInOrder(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirs
 class RootStacking {
 public:
     explicit RootStacking(X11Backend::Impl& x) : x_(x) {}
-    // `lower` lies just below `upper`: nothing the manager stacks but windows of ours lies between
-    // them. Undecorated windows of others (the manager's own tray, another program's menu) may:
-    // the manager keeps its tray above every frame, and a request to raise ours would only move
-    // our frame over our undecorated windows for a moment.
+    // `lower` lies just below `upper` (on top with 0): nothing the manager stacks but windows of
+    // ours lies between them. Undecorated windows of others (the manager's own tray, another
+    // program's menu) may: the manager keeps its tray above every frame, and a request to raise
+    // ours would only move our frame over our undecorated windows for a moment. So may what is
+    // not on the screen (the manager's unmapped windows kept on top).
     bool JustBelow(::Window lower, ::Window upper) {
         const auto& c = Children();
         const auto lo = std::find(c.begin(), c.end(), lower);
-        const auto up = std::find(c.begin(), c.end(), upper);
-        if (lo == c.end() || up == c.end() || lo > up) return false;
+        const auto up = upper ? std::find(c.begin(), c.end(), upper) : c.end();
+        if (lo == c.end() || (upper && up == c.end()) || lo > up) return false;
         for (auto between = lo + 1; between != up; ++between) {
             if (x_.handles.count(*between) || x_.frames.count(*between)) continue;
             XWindowAttributes at{};
@@ -583,7 +584,7 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             // Asked to the top, the manager would raise its frame over them (our own move of such
             // a window asks the order again at every step), they would be put back above it, and
             // a press on them would land on the frame meanwhile.
-        } else if (throughManager && rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
+        } else if (throughManager && screen.JustBelow(rootLevel, rootLevelAbove)) {
             // Already there: a request would only reach the manager after whatever the user did
             // meanwhile (minimised the group as a window of it opened), and undo it.
         } else if (throughManager) {
@@ -596,7 +597,7 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
                               managedAbove ? Below : Above);
         } else if (frameAwaited || awaitsManager) {
             // Left below the window still to be framed; asked again once it is.
-        } else if (rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
+        } else if (screen.JustBelow(rootLevel, rootLevelAbove)) {
             // Already there: a request would only reach the manager after whatever the user
             // restacks meanwhile (a pager raising this window), and undo it.
         } else {

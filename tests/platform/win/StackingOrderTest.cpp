@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win/HeadlessBackend.h"
 #include "platform/win/InputApi.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowSystem.h"
@@ -78,6 +80,57 @@ TEST_F(WindowTest, HitTestingActivationAndGetWindowFollowOneStackingRule) {
         }
     }
     for (Hwnd h : {dialog, list, panel, other, another}) DestroyWindow(h);
+}
+
+// The headless screen, keeping the order of the shown windows (top first) each time the window
+// system tells it of a top-level window's change or raise.
+class OrderLog final : public Backend {
+public:
+    const char* Name() const override { return inner_.Name(); }
+    bool Wait(int wakeFd, sys::Nanoseconds timeout) override { return inner_.Wait(wakeFd, timeout); }
+    void TopLevelChanged(std::uint32_t) override { Note(); }
+    void TopLevelRaised(std::uint32_t) override { Note(); }
+    std::vector<std::vector<Hwnd>> told;
+
+private:
+    void Note() {
+        std::vector<Hwnd> shown = RuleTopFirst();
+        std::erase_if(shown, [](Hwnd h) { return !IsWindowVisible(h); });
+        told.push_back(std::move(shown));
+    }
+    HeadlessBackend inner_;
+};
+
+// A hidden window shown to be active is on top in every order the screen is told, and one shown
+// without activation comes back where it lay. A passing order with the first below the windows
+// shown since it hid would have the display (a manager) restack those for nothing, and the request
+// would reach it after whatever the user did meanwhile (minimised them all).
+TEST_F(WindowTest, AWindowShownToBeActiveIsOnTopInEveryOrderTheScreenIsTold) {
+    auto owned = std::make_unique<OrderLog>();
+    OrderLog& log = *owned;
+    WindowSystem::Instance().SetBackend(std::move(owned));
+    const std::uint32_t shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    const Hwnd panel = test::MakeTopLevel(0, 0, 300, 200, shown);
+    const Hwnd setup = test::MakeTopLevel(20, 20, 200, 150, WS_POPUP, panel); // made early, hidden
+    const Hwnd list = test::MakeTopLevel(10, 10, 200, 150, shown, panel);
+    SetActiveWindow(list);
+
+    log.told.clear();
+    ShowWindow(setup, SW_SHOW);
+    ASSERT_FALSE(log.told.empty());
+    for (const std::vector<Hwnd>& order : log.told) EXPECT_EQ(order, (std::vector<Hwnd>{setup, list, panel}));
+    EXPECT_EQ(GetActiveWindow(), setup);
+
+    ShowWindow(setup, SW_HIDE);
+    SetActiveWindow(list);
+    log.told.clear();
+    ShowWindow(setup, SW_SHOWNOACTIVATE);
+    ASSERT_FALSE(log.told.empty());
+    EXPECT_EQ(log.told.back(), (std::vector<Hwnd>{list, setup, panel})) << "shown without activation, where it lay";
+    EXPECT_EQ(GetActiveWindow(), list);
+
+    for (Hwnd h : {setup, list, panel}) DestroyWindow(h);
+    WindowSystem::Instance().SetBackend(std::make_unique<HeadlessBackend>());
 }
 
 // Brought to the top, an owner has the windows it owns above it in the order they had, however

@@ -49,14 +49,7 @@ struct Scenario {
 };
 
 // Rows that do not hold yet under one manager, and why (left open, not passed over).
-const OpenRow kOpenRows[] = {
-    {"xfwm4", "RecallAndSetupComeBackWithThePanel",
-     "1 of 44 runs of the two rows in parallel: the panel asked to minimise keeps WM_STATE Normal and the "
-     "Recall list and the setup window stay shown (traced before: xfwm4 minimised the group, then acted on "
-     "a request the panel sent as the setup window opened, a few ms before the minimise; those requests "
-     "are no longer sent, and what brings the group back now is not traced)"},
-    {"xfwm4", "RecallAndSetupComeBackTwiceInARow", "as the row above"},
-};
+const std::vector<OpenRow> kOpenRows = {};
 
 class DesktopGroup : public ::testing::TestWithParam<std::tuple<Manager, const Scenario*>> {
 protected:

@@ -2,7 +2,7 @@
 // the test's own that frames each window a while after it asked to be mapped, the panel's windows
 // coming and going (the panel itself, the Recall list opened and closed, the message box of a
 // computer's sleep and the demodulator's restart at the wake) bring no restack and no activation
-// about a window the manager does not manage.
+// about a window the manager does not manage, and no restack to where the window lies already.
 
 #include "tests/system/SystemRig.h"
 
@@ -96,6 +96,9 @@ TEST(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage) 
     std::string about;
     for (const std::string& line : manager.AboutUnmanaged()) about += "\n  " + line;
     EXPECT_TRUE(manager.AboutUnmanaged().empty()) << "requests about windows the manager did not manage:" << about;
+    std::string forNothing;
+    for (const std::string& line : manager.AskingForNothing()) forNothing += "\n  " + line;
+    EXPECT_TRUE(manager.AskingForNothing().empty()) << "restacks to where the window lay already:" << forNothing;
 }
 
 } // namespace

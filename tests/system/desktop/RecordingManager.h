@@ -2,15 +2,19 @@
 // A window manager of the test's own, slow to frame: it redirects the root's children as any
 // manager does, frames a window only a while after the window asked to be mapped, and records each
 // request a program sends it. What a real manager does with a restack or an activation about a
-// window it does not manage (yet, or any more) differs from one to another; this one counts them.
+// window it does not manage (yet, or any more) differs from one to another; this one counts them,
+// and the restacks that ask for the order the screen has already (each reaches a real manager after
+// whatever the user did meanwhile, and may undo it).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -60,6 +64,11 @@ public:
         std::lock_guard lock(mutex_);
         return aboutUnmanaged_;
     }
+    // Restacks of a managed window to where its frame lay already: what, and about which.
+    std::vector<std::string> AskingForNothing() {
+        std::lock_guard lock(mutex_);
+        return askingForNothing_;
+    }
     int AboutManaged() {
         std::lock_guard lock(mutex_);
         return aboutManaged_;
@@ -93,6 +102,37 @@ private:
         std::snprintf(line, sizeof line, "%s about 0x%lx", what, w);
         aboutUnmanaged_.push_back(line);
     }
+    // A managed window asked on top (no sibling) or just below or above a sibling where its frame
+    // lies already among what shows and the manager stacks (not the windows that bypass it).
+    void NoteIfThere(const char* what, Window w, Window sibling, int detail) {
+        const auto frame = frames_.find(w);
+        const auto siblingFrame = frames_.find(sibling);
+        if (frame == frames_.end() || (sibling && siblingFrame == frames_.end())) return;
+        std::vector<Window> stacked; // bottom first
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d_, root_, &root, &parent, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes at{};
+            if (XGetWindowAttributes(d_, children[i], &at) && at.map_state == IsViewable && !at.override_redirect)
+                stacked.push_back(children[i]);
+        }
+        if (children) XFree(children);
+        const auto at = std::find(stacked.begin(), stacked.end(), frame->second);
+        if (at == stacked.end()) return;
+        bool there = false;
+        if (!sibling) {
+            there = detail == Above && at + 1 == stacked.end();
+        } else if (const auto other = std::find(stacked.begin(), stacked.end(), siblingFrame->second);
+                   other != stacked.end()) {
+            there = (detail == Below && at + 1 == other) || (detail == Above && other + 1 == at);
+        }
+        if (!there) return;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s about 0x%lx", what, w);
+        std::lock_guard lock(mutex_);
+        askingForNothing_.push_back(line);
+    }
     void Handle(const XEvent& ev) {
         switch (ev.type) {
         case MapRequest:
@@ -103,7 +143,10 @@ private:
             break;
         case ConfigureRequest: {
             const XConfigureRequestEvent& r = ev.xconfigurerequest;
-            if (r.value_mask & CWStackMode) Note("a restack (ConfigureRequest)", r.window);
+            if (r.value_mask & CWStackMode) {
+                Note("a restack (ConfigureRequest)", r.window);
+                NoteIfThere("a restack (ConfigureRequest)", r.window, (r.value_mask & CWSibling) ? r.above : 0, r.detail);
+            }
             XWindowChanges changes{};
             changes.x = r.x;
             changes.y = r.y;
@@ -129,7 +172,11 @@ private:
         }
         case ClientMessage: {
             const Atom type = ev.xclient.message_type;
-            if (type == atoms_["_NET_RESTACK_WINDOW"]) Note("_NET_RESTACK_WINDOW", ev.xclient.window);
+            if (type == atoms_["_NET_RESTACK_WINDOW"]) {
+                Note("_NET_RESTACK_WINDOW", ev.xclient.window);
+                NoteIfThere("_NET_RESTACK_WINDOW", ev.xclient.window, static_cast<Window>(ev.xclient.data.l[1]),
+                            static_cast<int>(ev.xclient.data.l[2]));
+            }
             if (type == atoms_["_NET_ACTIVE_WINDOW"]) Note("_NET_ACTIVE_WINDOW", ev.xclient.window);
             if (type == atoms_["_NET_WM_STATE"]) Note("_NET_WM_STATE", ev.xclient.window);
             if (type == atoms_["_NET_CLOSE_WINDOW"]) {
@@ -221,6 +268,7 @@ private:
     std::mutex mutex_;
     std::set<Window> managed_;
     std::vector<std::string> aboutUnmanaged_;
+    std::vector<std::string> askingForNothing_;
     int aboutManaged_ = 0;
     int framed_ = 0;
 };
