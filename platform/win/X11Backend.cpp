@@ -579,14 +579,13 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
             changes.stack_mode = rootLevelAbove ? Below : Above;
             XConfigureWindow(x.display, xw, CWStackMode | (rootLevelAbove ? CWSibling : 0u), &changes);
             screen.Asked(rootLevel, rootLevelAbove);
-        } else if (!managedAbove && rootLevelAbove && screen.JustBelow(rootLevel, rootLevelAbove)) {
-            // Only undecorated windows of ours lie above it, and it lies just below them already.
-            // Asked to the top, the manager would raise its frame over them (our own move of such
-            // a window asks the order again at every step), they would be put back above it, and
-            // a press on them would land on the frame meanwhile.
-        } else if (throughManager && screen.JustBelow(rootLevel, rootLevelAbove)) {
-            // Already there: a request would only reach the manager after whatever the user did
-            // meanwhile (minimised the group as a window of it opened), and undo it.
+        } else if (screen.JustBelow(rootLevel, rootLevelAbove)) {
+            // Already there. A request would only reach the manager after whatever the user did
+            // meanwhile (minimised the group as a window of it opened, or raised this window from a
+            // pager), and undo it. Below undecorated windows of ours alone, the manager would raise
+            // its frame over them (our own move of such a window asks the order again at every
+            // step), they would be put back above it, and a press on them would land on the frame
+            // meanwhile.
         } else if (throughManager) {
             // Source 2: an order the user asked for (a click in the program), not one the
             // manager's focus-stealing rules may refuse.
@@ -597,9 +596,6 @@ void Restack(X11Backend::Impl& x, const std::vector<std::uint32_t>& topFirst, bo
                               managedAbove ? Below : Above);
         } else if (frameAwaited || awaitsManager) {
             // Left below the window still to be framed; asked again once it is.
-        } else if (screen.JustBelow(rootLevel, rootLevelAbove)) {
-            // Already there: a request would only reach the manager after whatever the user
-            // restacks meanwhile (a pager raising this window), and undo it.
         } else {
             // Directly while the window lies among the root's children (no manager); in a frame the
             // server refuses the sibling and Xlib hands the request to the manager instead.
