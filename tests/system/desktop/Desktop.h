@@ -137,6 +137,14 @@ inline void WriteManagerConfig(const std::string& program, const std::string& ho
 </channel>
 )";
     }
+    if (program == "fluxbox") {
+        // No wallpaper: its style's is set by a helper that, when that fails (as on these
+        // machines), opens a message box, at whatever moment the helper gets there. The box takes
+        // the focus and lies over whatever the test shows then (a dialog's OK button).
+        const std::string folder = home + "/.fluxbox";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/overlay") << "background: none\n";
+    }
     if (program == "i3") {
         // Its defaults otherwise (tiles, focus following the pointer, dialogs floating); without
         // a config of its own it would read the machine's, which starts a bar and asks at its
