@@ -138,12 +138,15 @@ inline void WriteManagerConfig(const std::string& program, const std::string& ho
 )";
     }
     if (program == "fluxbox") {
-        // No wallpaper: its style's is set by a helper that, when that fails (as on these
-        // machines), opens a message box, at whatever moment the helper gets there. The box takes
-        // the focus and lies over whatever the test shows then (a dialog's OK button).
+        // The wallpaper left alone ("unset"; "none" still restores the last one), so it starts no
+        // helper. Its style's wallpaper is set by a helper that, when that fails (as on these
+        // machines), opens a message box at whatever moment it gets there; the box takes the
+        // focus and lies over whatever the test shows then (a dialog's OK button). And a helper
+        // that ends while fluxbox starts has broken fluxbox's own connection ("fatal IO error 10
+        // (No child processes)"): the test then finds no manager.
         const std::string folder = home + "/.fluxbox";
         std::filesystem::create_directories(folder);
-        std::ofstream(folder + "/overlay") << "background: none\n";
+        std::ofstream(folder + "/overlay") << "background: unset\n";
     }
     if (program == "i3") {
         // Its defaults otherwise (tiles, focus following the pointer, dialogs floating); without
