@@ -73,7 +73,9 @@ struct X11Backend::Impl {
     std::set<Atom> managerSupports;
     Hcursor shownCursor = 0;
     std::atomic<bool> applyingConfigure{false}; // a move that came from the desktop, not to be echoed
-    std::atomic<bool> applyingWmState{false};   // a minimise or restore the manager made, not to be asked of it again
+    // The window whose minimise or restore the manager made, being applied (0: none): not to be
+    // asked of the manager again.
+    std::atomic<std::uint32_t> applyingWmStateOf{0};
     std::atomic<bool> lost{false};               // the connection is gone: no more X calls
     // The manager's order, followed (see FollowManagerOrder): the frame that holds each of ours
     // among the root's children, whose restacking we hear of, and the sibling each lay above.
@@ -658,10 +660,14 @@ bool KeepOwnedWindowWithItsOwner(X11Backend::Impl& x, ::Window xw, bool iconic) 
     return true;
 }
 
-// Whether the manager has the window iconic now, asked of the server (its WM_STATE).
+// Whether the manager has the window iconic, or normal, now: asked of the server (its WM_STATE).
 bool IconicOnServer(X11Backend::Impl& x, ::Window w) {
     const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
     return !state.empty() && state[0] == IconicState;
+}
+bool NormalOnServer(X11Backend::Impl& x, ::Window w) {
+    const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
+    return !state.empty() && state[0] == NormalState;
 }
 
 // The server told that the manager has one of ours now (it framed it, mapped it at its request or
@@ -717,7 +723,8 @@ void Withdraw(X11Backend::Impl& x, ::Window xw) {
 // Once the events waiting are handled, each owned window left to the manager as it minimised the
 // owner is withdrawn if the manager did not take it along (the owner iconic, the window not), or
 // if the owner shows again without it (the window system no longer shows it). Otherwise it stays
-// in the manager's hands and comes back with the owner's restore (mapped by TopLevelChanged).
+// in the manager's hands and comes back with the owner's restore (by the manager's, or asked by
+// TopLevelChanged when the manager kept it minimised).
 void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
     std::lock_guard lock(x.mutex);
     if (x.leftToManager.empty() || !x.leftToManagerStale || x.lost) return;
@@ -779,9 +786,9 @@ void FollowWmState(X11Backend::Impl& x, std::uint32_t hwnd, ::Window xw) {
         return;
     }
     if (iconic == IsIconic(hwnd)) return;
-    x.applyingWmState = true;
+    x.applyingWmStateOf = hwnd;
     SendMessage(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
-    x.applyingWmState = false;
+    x.applyingWmStateOf = 0;
 }
 
 // The manager took the frame of one of ours off the screen, or put it back, without minimising
@@ -1365,7 +1372,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         // letting go a window it had just mapped again, leaves it withdrawn or unframed at the
         // root. Left to the manager instead; withdrawn once the events are handled only if the
         // manager did not take it along.
-        if (wasShown && impl_->applyingWmState && ownerWindow != 0 && !impl_->unmanaged.count(topLevel)) {
+        if (wasShown && impl_->applyingWmStateOf != 0 && ownerWindow != 0 && !impl_->unmanaged.count(topLevel)) {
             impl_->leftToManager.insert(topLevel);
             impl_->takenAlong.erase(topLevel);
             impl_->leftToManagerStale = true;
@@ -1376,13 +1383,19 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         impl_->mapped.erase(topLevel);
         // Asked of the manager only when the program minimises: a request to minimise what the
         // manager minimised itself could arrive after the user restored it and minimise it again.
-        if (impl_->iconic.insert(topLevel).second && !impl_->applyingWmState) XIconifyWindow(d, xw, impl_->screen);
+        if (impl_->iconic.insert(topLevel).second && impl_->applyingWmStateOf == 0) XIconifyWindow(d, xw, impl_->screen);
     } else {
         impl_->iconic.erase(topLevel);
-        impl_->leftToManager.erase(topLevel);
+        const bool leftToManager = impl_->leftToManager.erase(topLevel) > 0;
         impl_->takenAlong.erase(topLevel);
         const bool shownNow = impl_->mapped.insert(topLevel).second;
-        if (shownNow) XMapWindow(d, xw);
+        // What the manager gives back itself is not asked of it: its restore mapped the window
+        // already, and with it the owned windows it took along (their state tells). Asked again,
+        // the request could reach the manager after the user minimised the window once more, and
+        // restore it.
+        const bool givenBack =
+            impl_->applyingWmStateOf == topLevel || (leftToManager && NormalOnServer(*impl_, xw));
+        if (shownNow && !givenBack) XMapWindow(d, xw);
         // Mapped on top of everything, or placed elsewhere in the window system's order (made
         // top-most or not, put after another): back into that order. A move or a resize changes
         // no order: asked again at each step of a drag, the manager would raise the frame below
@@ -1406,7 +1419,7 @@ void X11Backend::TopLevelRaised(std::uint32_t topLevel) {
     // Nor is the manager asked to activate a window it restored itself (the window system
     // activates what comes back from the task bar): it does so if it will, and a request of ours
     // could reach it after the user minimised the window again, and restore it once more.
-    if (!impl_->applyingFocus && !impl_->applyingWmState) RequestActivation(*impl_, topLevel);
+    if (!impl_->applyingFocus && impl_->applyingWmStateOf == 0) RequestActivation(*impl_, topLevel);
     XFlush(impl_->display);
 }
 

@@ -1,10 +1,16 @@
 #pragma once
-// A window manager of the test's own, slow to frame: it redirects the root's children as any
-// manager does, frames a window only a while after the window asked to be mapped, and records each
-// request a program sends it. What a real manager does with a restack or an activation about a
-// window it does not manage (yet, or any more) differs from one to another; this one counts them,
-// and the restacks that ask for the order the screen has already (each reaches a real manager after
-// whatever the user did meanwhile, and may undo it).
+// A window manager of the test's own, slow to frame and to restore: it redirects the root's children
+// as any manager does, frames a window only a while after the window asked to be mapped, minimises
+// one as its button asks (WM_CHANGE_STATE), and gives a minimised one back when asked to map it:
+// the state first, the window itself a while after the program answered with another window of
+// its group (or later), as a manager that plays an animation first. Asked to, it takes the windows
+// a window owns (transient for it) along, as most managers do. It records each request a
+// program sends it. What a real manager does with a restack or an activation about a window it
+// does not manage (yet, or any more) differs from one to another; this one counts them, and the
+// requests for what the manager did or does already: restacks to where the window lies, map
+// requests of a window it gives back. Each reaches a real manager after whatever the user did
+// meanwhile, and may undo it (a map request heard after the user minimised the window again
+// restores it).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,15 +34,19 @@ class RecordingManager {
 public:
     // How long a window waits for its frame after it asked to be mapped.
     static constexpr std::chrono::milliseconds kFrameDelay{400};
+    // How long a restored window waits to be mapped when its program answers nothing.
+    static constexpr std::chrono::seconds kRestoreDelay{2};
 
-    explicit RecordingManager(const std::string& display) {
+    explicit RecordingManager(const std::string& display, bool takesOwnedWindowsAlong = false)
+        : takesOwnedWindowsAlong_(takesOwnedWindowsAlong) {
         d_ = XOpenDisplay(display.c_str());
         if (!d_) return;
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows vanish under a manager
         root_ = DefaultRootWindow(d_);
         const char* names[] = {"_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
                                "_NET_RESTACK_WINDOW", "_NET_WM_STATE",            "_NET_CLOSE_WINDOW",
-                               "WM_STATE",            "WM_PROTOCOLS",             "WM_DELETE_WINDOW"};
+                               "WM_STATE",            "WM_PROTOCOLS",             "WM_DELETE_WINDOW",
+                               "WM_CHANGE_STATE"};
         for (const char* name : names) atoms_[name] = XInternAtom(d_, name, False);
         XSelectInput(d_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
         const Window check = XCreateSimpleWindow(d_, root_, -10, -10, 1, 1, 0, 0, 0);
@@ -64,7 +74,8 @@ public:
         std::lock_guard lock(mutex_);
         return aboutUnmanaged_;
     }
-    // Restacks of a managed window to where its frame lay already: what, and about which.
+    // Restacks of a managed window to where its frame lay already, and map requests of one the
+    // manager gives back: what, and about which.
     std::vector<std::string> AskingForNothing() {
         std::lock_guard lock(mutex_);
         return askingForNothing_;
@@ -89,6 +100,7 @@ private:
                 Handle(ev);
             }
             FrameWhatWaited();
+            FinishRestores();
             XFlush(d_);
         }
     }
@@ -127,20 +139,27 @@ private:
                    other != stacked.end()) {
             there = (detail == Below && at + 1 == other) || (detail == Above && other + 1 == at);
         }
-        if (!there) return;
-        char line[96];
-        std::snprintf(line, sizeof line, "%s about 0x%lx", what, w);
-        std::lock_guard lock(mutex_);
-        askingForNothing_.push_back(line);
+        if (there) NoteAskingForNothing(what, w);
     }
     void Handle(const XEvent& ev) {
         switch (ev.type) {
-        case MapRequest:
-            if (!managed_.count(ev.xmaprequest.window))
-                waiting_[ev.xmaprequest.window] = std::chrono::steady_clock::now() + kFrameDelay;
+        case MapRequest: {
+            const Window w = ev.xmaprequest.window;
+            if (restoring_.count(w)) {
+                NoteAskingForNothing("a map request (MapRequest) as the manager restores it", w);
+                break;
+            }
+            // The program answered a restore with another window: the window restored is
+            // shown along with that one's frame (its own request, if any, came by then).
+            for (auto& [restored, when] : restoring_) when = std::min(when, std::chrono::steady_clock::now() + kFrameDelay);
+            if (!managed_.count(w))
+                waiting_[w] = std::chrono::steady_clock::now() + kFrameDelay;
+            else if (iconic_.count(w))
+                Restore(w);
             else
-                XMapWindow(d_, ev.xmaprequest.window);
+                XMapWindow(d_, w);
             break;
+        }
         case ConfigureRequest: {
             const XConfigureRequestEvent& r = ev.xconfigurerequest;
             if (r.value_mask & CWStackMode) {
@@ -177,6 +196,7 @@ private:
                 NoteIfThere("_NET_RESTACK_WINDOW", ev.xclient.window, static_cast<Window>(ev.xclient.data.l[1]),
                             static_cast<int>(ev.xclient.data.l[2]));
             }
+            if (type == atoms_["WM_CHANGE_STATE"] && ev.xclient.data.l[0] == IconicState) Minimise(ev.xclient.window);
             if (type == atoms_["_NET_ACTIVE_WINDOW"]) Note("_NET_ACTIVE_WINDOW", ev.xclient.window);
             if (type == atoms_["_NET_WM_STATE"]) Note("_NET_WM_STATE", ev.xclient.window);
             if (type == atoms_["_NET_CLOSE_WINDOW"]) {
@@ -190,10 +210,18 @@ private:
             }
             break;
         }
-        case UnmapNotify:
-            // The window itself unmapped (or withdrawn, told to the root): let go.
-            if (frames_.count(ev.xunmap.window) && ev.xunmap.event != ev.xunmap.window) Unmanage(ev.xunmap.window);
+        case UnmapNotify: {
+            // The window itself unmapped (or withdrawn, told to the root): let go. A minimise's
+            // own unmap, heard through the frame, is not the window's.
+            const Window w = ev.xunmap.window;
+            if (auto mine = unmappedByMe_.find(w);
+                mine != unmappedByMe_.end() && ev.xunmap.event != w && !ev.xunmap.send_event) {
+                if (--mine->second == 0) unmappedByMe_.erase(mine);
+                break;
+            }
+            if (frames_.count(w) && ev.xunmap.event != w) Unmanage(w);
             break;
+        }
         case DestroyNotify:
             waiting_.erase(ev.xdestroywindow.window);
             if (frames_.count(ev.xdestroywindow.window)) Unmanage(ev.xdestroywindow.window);
@@ -219,9 +247,7 @@ private:
             XReparentWindow(d_, w, frame, 0, kTitle);
             XMapWindow(d_, w);
             XMapRaised(d_, frame);
-            const long state[2] = {NormalState, 0};
-            XChangeProperty(d_, w, atoms_["WM_STATE"], atoms_["WM_STATE"], 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(state), 2);
+            SetState(w, NormalState);
             SendPlace(w, at.x, at.y, at.width, at.height);
             std::lock_guard lock(mutex_);
             frames_[w] = frame;
@@ -229,9 +255,63 @@ private:
             ++framed_;
         }
     }
+    // The window, and the windows it owns when this manager takes them along.
+    std::vector<Window> Group(Window w) {
+        std::vector<Window> group{w};
+        if (!takesOwnedWindowsAlong_) return group;
+        for (const auto& [owned, frame] : frames_) {
+            Window owner = 0;
+            if (owned != w && XGetTransientForHint(d_, owned, &owner) && owner == w) group.push_back(owned);
+        }
+        return group;
+    }
+    void Minimise(Window w) {
+        if (!frames_.count(w) || iconic_.count(w)) return;
+        for (Window member : Group(w)) {
+            if (!iconic_.insert(member).second) continue;
+            SetState(member, IconicState);
+            if (restoring_.erase(member)) continue; // not shown again yet
+            ++unmappedByMe_[member];
+            XUnmapWindow(d_, member);
+            XUnmapWindow(d_, frames_[member]);
+        }
+    }
+    void Restore(Window w) {
+        for (Window member : Group(w)) {
+            if (!iconic_.erase(member)) continue;
+            SetState(member, NormalState);
+            restoring_[member] = std::chrono::steady_clock::now() + kRestoreDelay;
+        }
+    }
+    void FinishRestores() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = restoring_.begin(); it != restoring_.end();) {
+            if (it->second > now) {
+                ++it;
+                continue;
+            }
+            XMapWindow(d_, it->first);
+            XMapRaised(d_, frames_[it->first]);
+            it = restoring_.erase(it);
+        }
+    }
+    void SetState(Window w, long state) {
+        const long value[2] = {state, 0};
+        XChangeProperty(d_, w, atoms_["WM_STATE"], atoms_["WM_STATE"], 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
+    }
+    void NoteAskingForNothing(const char* what, Window w) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s about 0x%lx", what, w);
+        std::lock_guard lock(mutex_);
+        askingForNothing_.push_back(line);
+    }
     void Unmanage(Window w) {
         const Window frame = frames_[w];
         frames_.erase(w);
+        iconic_.erase(w);
+        restoring_.erase(w);
+        unmappedByMe_.erase(w);
         {
             std::lock_guard lock(mutex_);
             managed_.erase(w);
@@ -258,11 +338,15 @@ private:
     }
 
     static constexpr int kTitle = 20;
+    const bool takesOwnedWindowsAlong_;
     Display* d_ = nullptr;
     Window root_ = 0;
     std::map<std::string, Atom> atoms_;
     std::map<Window, std::chrono::steady_clock::time_point> waiting_; // asked to be mapped, frame to come
     std::map<Window, Window> frames_;                                   // managed window -> its frame
+    std::set<Window> iconic_;                                           // managed, minimised
+    std::map<Window, std::chrono::steady_clock::time_point> restoring_; // state normal, mapped by then
+    std::map<Window, int> unmappedByMe_;                                // minimised: its unmaps to come
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::mutex mutex_;
