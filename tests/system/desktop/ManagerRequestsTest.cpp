@@ -82,7 +82,6 @@ protected:
         EXPECT_EQ(lxq_test::ChildProgram::ExitCode(*status), 0);
 
         EXPECT_GE(manager_->Framed(), framedAtLeast);
-        EXPECT_GT(manager_->AboutManaged(), 0) << "the manager heard the panel's requests";
         std::string about;
         for (const std::string& line : manager_->AboutUnmanaged()) about += "\n  " + line;
         EXPECT_TRUE(manager_->AboutUnmanaged().empty()) << "requests about windows the manager did not manage:" << about;
@@ -130,6 +129,7 @@ TEST_F(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage
         << "the demodulator started again; debug output:\n" << DebugOutput();
 
     StopAndJudge(3); // the panel and the Recall list, twice
+    EXPECT_GT(manager_->AboutManaged(), 0) << "the manager heard the panel's requests";
 }
 
 // Minimised through the manager's button and given back from the task bar, twice, with the Recall
@@ -137,6 +137,8 @@ TEST_F(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage
 // panel follows each (the list goes and comes with it) and asks the manager to map none of the
 // windows the manager gives back. Such a request reaches a real manager after whatever the user
 // did meanwhile: one that comes after a minimise right after the restore restores the window again.
+// (Where the manager takes the list along, nothing outside shows that the panel followed: a panel
+// that heard the minimise only after the restore follows neither, and rightly asks nothing.)
 class ManagerGivingBack : public ManagerRequests, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ManagerGivingBack, NoMapRequestOfAWindowTheManagerGivesBack) {
