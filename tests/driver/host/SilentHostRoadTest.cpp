@@ -5,6 +5,7 @@
 // left behind) costs nothing, and a new host takes its place.
 
 #include "platform/audio/VirtualCardChannel.h"
+#include "platform/sys/ChannelSocket.h"
 #include "platform/sys/DeviceChannel.h"
 
 #include "tests/driver/host/ChildHost.h"
@@ -26,16 +27,24 @@ using test::ChildHost;
 using test::Ran;
 using test::RunToEnd;
 
+// The request time-out of every program here: one waited out costs this much, so "at once" is
+// told from a wait by a bound far below it and far above what a busy machine adds to a start.
+constexpr std::chrono::seconds kRequestTimeout{60};
+constexpr std::chrono::seconds kAtOnce{15};
+const std::string kTimeoutSetting = "LXQ745_REQUEST_TIMEOUT_MS=" + std::to_string(kRequestTimeout.count() * 1000);
+
 // Loads the library in a fresh process and lists: the count, and how long it took.
 std::pair<int, std::chrono::milliseconds> LoadAndList() {
     const auto started = std::chrono::steady_clock::now();
-    const Ran ran = RunToEnd({"lxq745_list_probe", test::ProgramFolder() + "/liblxq745api.so"}, {"LXQ745_REQUEST_TIMEOUT_MS"});
+    const Ran ran = RunToEnd({"lxq745_list_probe", test::ProgramFolder() + "/liblxq745api.so"}, {kTimeoutSetting});
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     return {ran.status == 0 && !ran.out.empty() ? std::stoi(ran.out) : -1, took};
 }
 
 TEST(SilentHost, AProgramStartsWithinAFewSecondsWhenTheHostDoesNotAnswer) {
     plat::sys::test::ScopedChannelNamespace ns{"silent"};
+    const auto timeoutBefore = plat::sys::RequestTimeout();
+    plat::sys::SetRequestTimeout(kRequestTimeout); // this process's own search for the sound card
     std::chrono::milliseconds usual{};
     {
         ChildHost host("test:rx");
@@ -55,18 +64,16 @@ TEST(SilentHost, AProgramStartsWithinAFewSecondsWhenTheHostDoesNotAnswer) {
         const auto [count, took] = LoadAndList();
         const auto [found, looked] = card.get();
         EXPECT_FALSE(found);
-        EXPECT_LT(looked, std::chrono::milliseconds(2000)) << "the card given up, not waited for";
+        EXPECT_LT(looked, kAtOnce) << "the card given up, not waited for";
         const auto asking = std::chrono::steady_clock::now();
-        const Ran ctl = RunToEnd({"lxq745ctl", "list"}, {"LXQ745_REQUEST_TIMEOUT_MS"});
+        const Ran ctl = RunToEnd({"lxq745ctl", "list"}, {kTimeoutSetting});
         EXPECT_EQ(ctl.status, 3);
         EXPECT_NE(ctl.err.find("the driver host is stopped"), std::string::npos) << ctl.err;
-        EXPECT_LT(std::chrono::steady_clock::now() - asking - usual, std::chrono::milliseconds(2000))
-            << "the control program says so at once";
+        EXPECT_LT(std::chrono::steady_clock::now() - asking - usual, kAtOnce) << "the control program says so at once";
         kill(host.Pid(), SIGCONT);
         EXPECT_EQ(count, 0) << "no receiver of a host that does not answer";
-        // The request time-out is 5 s: one list, one subscription and one more list waited out
-        // would take three times that.
-        EXPECT_LT(took - usual, std::chrono::milliseconds(2000)) << took.count() << " ms, usually " << usual.count();
+        // One list, one subscription and one more list waited out would take three time-outs.
+        EXPECT_LT(took - usual, kAtOnce) << took.count() << " ms, usually " << usual.count();
         EXPECT_EQ(LoadAndList().first, 1) << "the host answers again";
     }
     {
@@ -76,10 +83,11 @@ TEST(SilentHost, AProgramStartsWithinAFewSecondsWhenTheHostDoesNotAnswer) {
         ASSERT_EQ(stat(plat::sys::DeviceChannelAddress().c_str(), &info), 0) << "the dead host's socket is left";
         const auto [count, took] = LoadAndList();
         EXPECT_EQ(count, 0);
-        EXPECT_LT(took - usual, std::chrono::milliseconds(1500)) << "nobody listens: refused at once";
+        EXPECT_LT(took - usual, kAtOnce) << "nobody listens: refused at once";
     }
     ChildHost again("test:rx");  // takes the address over
     EXPECT_EQ(LoadAndList().first, 1);
+    plat::sys::SetRequestTimeout(timeoutBefore);
 }
 
 } // namespace
