@@ -130,10 +130,14 @@ TEST(DenseScene, TheHostKeepsTimeOnADenseBandAndStopsWithinASecond) {
     EXPECT_EQ(close(index), 1);
     dlclose(api);
 
-    // Stopped while its sound card still feeds the reader.
+    // Stopped while its sound card still feeds the reader: in order, within the host's own stop
+    // bound (past it, the host ends without its threads and says so). The time is judged by the
+    // host, not here: the exit of a sanitizer's build on a busy machine takes a second of its own.
     const auto stopping = Clock::now();
     EXPECT_TRUE(host.Stop());
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "SIGTERM ends the host at once";
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(10)) << "SIGTERM ends the host";
+    EXPECT_EQ(host.Log().find("the stop took longer than"), std::string::npos)
+        << "SIGTERM ends the host at once, in order:\n" << host.Log();
     stream.reset();
 }
 
