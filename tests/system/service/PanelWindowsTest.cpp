@@ -127,9 +127,12 @@ TEST_F(PanelOnX, ModelessWindowsStayAboveThePanelAndComeBackWhenChosenAgain) {
         {"demodulator study", studyButton, {}, 0, [&] { ClickTitle(studyTitle); }},
     };
     for (Opened& w : windows) {
+        const std::string before = TopTitle();
         if (w.choose) w.choose();
         if (w.title.empty()) {
-            // Found by what opened last: the top window.
+            // Found by what opened last: the top window, once another is on top (a busy machine
+            // or a sanitizer's build shows it later than a fixed wait).
+            RunLooking(10'000, 20, [&] { return TopTitle() != before; });
             w.title = TopTitle();
         }
         w.hwnd = WindowTitled(demod, w.title);
