@@ -660,14 +660,11 @@ bool KeepOwnedWindowWithItsOwner(X11Backend::Impl& x, ::Window xw, bool iconic) 
     return true;
 }
 
-// Whether the manager has the window iconic, or normal, now: asked of the server (its WM_STATE).
-bool IconicOnServer(X11Backend::Impl& x, ::Window w) {
+// The state the manager gives the window now (NormalState, IconicState, ...), asked of the server
+// (its WM_STATE); -1 when it gave none.
+long WmStateOnServer(X11Backend::Impl& x, ::Window w) {
     const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
-    return !state.empty() && state[0] == IconicState;
-}
-bool NormalOnServer(X11Backend::Impl& x, ::Window w) {
-    const auto state = WindowProperty(x.display, w, x.wmState, x.wmState, 2);
-    return !state.empty() && state[0] == NormalState;
+    return state.empty() ? -1 : static_cast<long>(state[0]);
 }
 
 // The server told that the manager has one of ours now (it framed it, mapped it at its request or
@@ -697,8 +694,8 @@ void ShowOwnedWindowsIconifiedAlone(X11Backend::Impl& x) {
         if (window == x.windows.end() || owner == x.transientFor.end() || !x.mapped.count(handle)) continue;
         const auto ownerHandle = x.handles.find(owner->second);
         const bool ownerShows = ownerHandle != x.handles.end() && x.mapped.count(ownerHandle->second) &&
-                                !IconicOnServer(x, owner->second);
-        if (ownerShows && IconicOnServer(x, window->second)) XMapWindow(x.display, window->second);
+                                WmStateOnServer(x, owner->second) != IconicState;
+        if (ownerShows && WmStateOnServer(x, window->second) == IconicState) XMapWindow(x.display, window->second);
     }
     x.ownedIconified.clear();
     XFlush(x.display);
@@ -745,9 +742,9 @@ void SettleOwnedWindowsLeftToTheManager(X11Backend::Impl& x) {
         // Once seen iconic, the manager took it along: normal again while the owner is still
         // iconic is the group's restore under way (some managers give the owned windows back
         // first), not a window left behind.
-        const bool iconic = IconicOnServer(x, window->second);
+        const bool iconic = WmStateOnServer(x, window->second) == IconicState;
         if (iconic) x.takenAlong.insert(*it);
-        const bool leftBehind = !iconic && !x.takenAlong.count(*it) && IconicOnServer(x, owner->second);
+        const bool leftBehind = !iconic && !x.takenAlong.count(*it) && WmStateOnServer(x, owner->second) == IconicState;
         if (!ownerShows && !leftBehind) {
             ++it;
             continue;
@@ -1394,7 +1391,7 @@ void X11Backend::TopLevelChanged(std::uint32_t topLevel) {
         // the request could reach the manager after the user minimised the window once more, and
         // restore it.
         const bool givenBack =
-            impl_->applyingWmStateOf == topLevel || (leftToManager && NormalOnServer(*impl_, xw));
+            impl_->applyingWmStateOf == topLevel || (leftToManager && WmStateOnServer(*impl_, xw) == NormalState);
         if (shownNow && !givenBack) XMapWindow(d, xw);
         // Mapped on top of everything, or placed elsewhere in the window system's order (made
         // top-most or not, put after another): back into that order. A move or a resize changes

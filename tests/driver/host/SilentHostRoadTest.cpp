@@ -5,11 +5,11 @@
 // left behind) costs nothing, and a new host takes its place.
 
 #include "platform/audio/VirtualCardChannel.h"
-#include "platform/sys/ChannelSocket.h"
 #include "platform/sys/DeviceChannel.h"
 
 #include "tests/driver/host/ChildHost.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
+#include "tests/platform/sys/ScopedRequestTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ std::pair<int, std::chrono::milliseconds> LoadAndList() {
 
 TEST(SilentHost, AProgramStartsWithinAFewSecondsWhenTheHostDoesNotAnswer) {
     plat::sys::test::ScopedChannelNamespace ns{"silent"};
-    const auto timeoutBefore = plat::sys::RequestTimeout();
-    plat::sys::SetRequestTimeout(kRequestTimeout); // this process's own search for the sound card
+    const plat::sys::test::ScopedRequestTimeout timeout(kRequestTimeout); // this process's own search for the card
     std::chrono::milliseconds usual{};
     {
         ChildHost host("test:rx");
@@ -87,7 +86,6 @@ TEST(SilentHost, AProgramStartsWithinAFewSecondsWhenTheHostDoesNotAnswer) {
     }
     ChildHost again("test:rx");  // takes the address over
     EXPECT_EQ(LoadAndList().first, 1);
-    plat::sys::SetRequestTimeout(timeoutBefore);
 }
 
 } // namespace

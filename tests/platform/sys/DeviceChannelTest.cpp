@@ -2,6 +2,7 @@
 
 #include "tests/platform/sys/NoticeHost.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
+#include "tests/platform/sys/ScopedRequestTimeout.h"
 #include "tests/platform/sys/StandInListener.h"
 #include "tests/support/Eventually.h"
 
@@ -307,22 +308,10 @@ TEST(DeviceChannel, NoticesFindAHostThatStartsLaterAndHearWhatIsPresent) {
     notices.Stop();
 }
 
-// Sets the request time-out for one test and puts the old one back.
-class ShortTimeout {
-public:
-    explicit ShortTimeout(std::chrono::milliseconds timeout) : old_(RequestTimeout()) {
-        SetRequestTimeout(timeout);
-    }
-    ~ShortTimeout() { SetRequestTimeout(old_); }
-
-private:
-    std::chrono::milliseconds old_;
-};
-
 TEST(DeviceChannel, AHostThatStopsAnsweringCostsOneTimeOutAndTheLateAnswerHeals) {
     test::ScopedChannelNamespace ns{"chtest"};
     FakeHost host;
-    const ShortTimeout timeout(std::chrono::milliseconds(300));
+    const test::ScopedRequestTimeout timeout(std::chrono::milliseconds(300));
     DeviceHandle handle;
     ASSERT_EQ(handle.Open("dev#0"), 0u);
     std::uint64_t bytes = 0;
@@ -353,7 +342,7 @@ TEST(DeviceChannel, ATimeOutShortenedAfterAnAnsweredRequestHoldsForTheNextOne) {
     std::uint64_t bytes = 0;
     // The handle waits in its receive, with the time-out it had then set on the socket.
     ASSERT_EQ(handle.Control(0x223FE8, nullptr, 0, nullptr, 0, 0, &bytes), 0x1234u);
-    const ShortTimeout timeout(std::chrono::milliseconds(200));
+    const test::ScopedRequestTimeout timeout(std::chrono::milliseconds(200));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(handle.Control(0xB10C, nullptr, 0, nullptr, 0, 0, &bytes), kStatusRequestTimedOut);
     const auto waited = std::chrono::steady_clock::now() - started;
@@ -365,7 +354,7 @@ TEST(DeviceChannel, OpenAndListGiveUpOnAHostThatAcceptsButNeverAnswers) {
     test::ScopedChannelNamespace ns{"chtest"};
     test::StandInListener silent;  // takes connections into its backlog and reads nothing
     ASSERT_TRUE(silent.Listen());
-    const ShortTimeout timeout(std::chrono::milliseconds(100));
+    const test::ScopedRequestTimeout timeout(std::chrono::milliseconds(100));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(ListDeviceInterfaces().empty());
     DeviceHandle handle;

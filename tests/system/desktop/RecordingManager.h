@@ -229,15 +229,22 @@ private:
         default: break;
         }
     }
-    void FrameWhatWaited() {
+    // The windows whose time came, taken from the list.
+    static std::vector<Window> Due(std::map<Window, std::chrono::steady_clock::time_point>& list) {
         const auto now = std::chrono::steady_clock::now();
-        for (auto it = waiting_.begin(); it != waiting_.end();) {
+        std::vector<Window> due;
+        for (auto it = list.begin(); it != list.end();) {
             if (it->second > now) {
                 ++it;
                 continue;
             }
-            const Window w = it->first;
-            it = waiting_.erase(it);
+            due.push_back(it->first);
+            it = list.erase(it);
+        }
+        return due;
+    }
+    void FrameWhatWaited() {
+        for (const Window w : Due(waiting_)) {
             XWindowAttributes at{};
             if (!XGetWindowAttributes(d_, w, &at)) continue;
             const Window frame = XCreateSimpleWindow(d_, root_, at.x, at.y - kTitle, static_cast<unsigned>(at.width),
@@ -284,15 +291,9 @@ private:
         }
     }
     void FinishRestores() {
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = restoring_.begin(); it != restoring_.end();) {
-            if (it->second > now) {
-                ++it;
-                continue;
-            }
-            XMapWindow(d_, it->first);
-            XMapRaised(d_, frames_[it->first]);
-            it = restoring_.erase(it);
+        for (const Window w : Due(restoring_)) {
+            XMapWindow(d_, w);
+            XMapRaised(d_, frames_[w]);
         }
     }
     void SetState(Window w, long state) {
