@@ -42,7 +42,13 @@ protected:
         speakers_->AddDevice(plat::audio::Direction::Playback, "Speakers", Wav());
     }
     ~FrontPanelSystem() override {
-        if (form) form->KVR->StopAll();
+        if (form) {
+            // A test's answers to modal forms end with its body: what they were recorded into is
+            // gone. A notice the panel raises while it stops (a request that timed out late) is
+            // cancelled here.
+            form->RunModal = [](plat::comp::TCustomForm&) { return plat::comp::mrCancel; };
+            form->KVR->StopAll();
+        }
         form.reset();
         host_.reset();
         std::filesystem::current_path(start_);

@@ -7,10 +7,12 @@
 // thread was ready to run but had no processor: a busy machine may keep any thread waiting its
 // turn, and that wait is not the panel's. Of what is left, the time the thread slept (neither
 // running nor ready) is a wait for something else, the host for one. The plain build answers
-// within half a second, and a sanitizer's build, which does the thread's own work several times
-// slower, sleeps no longer: a sixth of the request time-out that one wait for the sleeping
-// receiver would last, and room for what a loaded machine adds (a page fault, a disk write, a
-// lock another thread holds for a moment) without a test that passes or fails by milliseconds.
+// within half a second. In every build, a sanitizer's too, which does the thread's own work
+// several times slower, the thread sleeps less than a sixth of the request time-out in force: one
+// wait for the sleeping receiver lasts the whole time-out, since the receiver wakes only once the
+// thread has answered, and the rest leaves room for what a loaded machine adds (a page fault, a
+// disk write, a lock that a thread set aside holds) without a test that passes or fails by
+// milliseconds.
 
 #include "app/controls/TmyFreqGraph2.h"
 #include "app/controls/TmyFrequencyEdit.h"
@@ -72,9 +74,12 @@ struct Answer {
 
 class PanelResponsiveness : public FrontPanelSystem {
 protected:
-    // One wait for the sleeping receiver lasts the request time-out; a prompt answer a sixth of it.
-    static constexpr std::chrono::milliseconds kTimeout{3000};
-    static constexpr std::chrono::milliseconds kPrompt = kTimeout / 6;
+    // The receiver sleeps for far less than a request's time-out, however slowly a sanitizer's
+    // build on a busy machine works the panel meanwhile: what was asked is held, not given up with
+    // a disconnect notice. A wait for it on the panel's thread lasts the whole time-out.
+    static constexpr std::chrono::milliseconds kTimeout{20000};
+    // The plain build's answer.
+    static constexpr std::chrono::milliseconds kPrompt{500};
     PanelResponsiveness() { plat::sys::SetRequestTimeout(kTimeout); }
     ~PanelResponsiveness() override {
         if (probe_ != 0) plat::comp::DeallocateHWnd(probe_);
@@ -157,7 +162,8 @@ protected:
         if (!kSanitized) {
             EXPECT_LT(a.held, kPrompt) << what << " took " << Ms(a.held) << " ms";
         }
-        EXPECT_LT(a.asleep, kPrompt) << what << " slept " << Ms(a.asleep) << " ms";
+        const auto noWaitForTheReceiver = plat::sys::RequestTimeout() / 6;
+        EXPECT_LT(a.asleep, noWaitForTheReceiver) << what << " slept " << Ms(a.asleep) << " ms";
     }
 
     static std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); }
@@ -178,32 +184,21 @@ TEST_F(PanelResponsiveness, AClickIsAnsweredPromptlyWhileTheReceiverSleeps) {
         return plat::comp::mrOk;
     };
     Run(300);
-    const Answer answering = LongestAnswer(300);
-    if (!kSanitized) {
-        EXPECT_LT(answering.held, kPrompt) << "with the receiver answering";
-    }
-    EXPECT_LT(answering.asleep, kPrompt) << "with the receiver answering";
+    ExpectPrompt(LongestAnswer(300), "with the receiver answering, the panel");
 
     ASSERT_EQ(Control({"suspend", "sim-usb0"}), 0);
-    // Half the time-out: the signal poll has asked the sleeping receiver many times over.
+    // The signal poll asks the sleeping receiver many times over meanwhile.
     const Answer sleeping = LongestAnswer(1500);
     ASSERT_EQ(Control({"resume", "sim-usb0"}), 0);
-    if (!kSanitized) {
-        EXPECT_LT(sleeping.held, kPrompt) << "the panel took " << Ms(sleeping.held) << " ms";
-    }
-    EXPECT_LT(sleeping.asleep, kPrompt)
-        << "the panel slept " << Ms(sleeping.asleep) << " ms waiting for the receiver";
-    EXPECT_TRUE(shown.empty()) << shown.front();
+    ExpectPrompt(sleeping, "with the receiver asleep, the panel");
     ASSERT_TRUE(form->Q7->IsConnected());
     // The poll goes on once the receiver answers again: the station shows on the meter.
     Run(3000, [&] { return std::abs(form->Q7->SignalLevel() - -60.0) < 3.0; });
     EXPECT_NEAR(form->Q7->SignalLevel(), -60.0, 3.0);
+    EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
 TEST_F(PanelResponsiveness, TuningWhileTheReceiverSleepsAnswersAtOnceAndReachesItInOrderAtTheWake) {
-    // The receiver sleeps for less than a request's time-out, however slowly the clicks below are
-    // worked (a sanitizer build takes seconds over them): what was asked is held, not given up.
-    plat::sys::SetRequestTimeout(std::chrono::milliseconds(20000));
     Start("usb", "noise -125\n"
                  "station 1000000 -60 am tone=1000\n"
                  "station 1100000 -90 am tone=1000\n"
@@ -275,7 +270,7 @@ protected:
         Run(1000, [&] { return form->Q7->GetAGC() == 2; });
         ASSERT_EQ(form->Q7->GetAGC(), 2);
     }
-    // The panel and a click while the receiver sleeps, for less than a request's time-out.
+    // The panel and a click while the receiver sleeps.
     void WhileAsleep(const std::string& what, const std::function<Answer()>& click) {
         ASSERT_EQ(Control({"suspend", "sim-usb0"}), 0);
         const Answer before = LongestAnswer(600);
@@ -382,9 +377,6 @@ TEST_F(PanelResponsiveness, ASettingThatTimedOutIsNotSnappedBackAndIsSentAgainWh
 // the user's last click. The meter tells the switch: the station lies 60 kHz above the tuning,
 // inside the wide IF and outside the narrow one.
 TEST_F(PanelResponsiveness, TheDemodulatorsModeButtonsAnswerAtOnceWhileTheReceiverSleepsAndItWakesToTheLastChoice) {
-    // The receiver sleeps for less than a request's time-out, however slowly a sanitizer's build
-    // works the clicks: what was asked is held, not given up.
-    plat::sys::SetRequestTimeout(std::chrono::milliseconds(20000));
     Start("usb", "noise -125\nstation 100060000 -60 fm tone=1000 deviation=75000\n");
     std::vector<std::string> shown;
     form->RunModal = [&](plat::comp::TCustomForm& f) {
