@@ -7,6 +7,7 @@
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/StandInListener.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <signal.h>
 
@@ -86,19 +87,10 @@ private:
     std::list<std::thread> workers_;
 };
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-    ~ScopedEnvironment() { unsetenv(name_); }
-
-private:
-    const char* name_;
-};
-
 TEST(HungHost, AProbeOfAHungReceiverEndsAndHoldsUpNoOtherProcess) {
     sys::test::ScopedChannelNamespace ns{"hung"};
     HungHost host;
-    const ScopedEnvironment timeout("LXQ745_REQUEST_TIMEOUT_MS", "2000");
+    const lxq_test::ScopedEnvironment timeout("LXQ745_REQUEST_TIMEOUT_MS", "2000");
     // The first process builds the table and probes the receiver, which never answers.
     auto first = std::async(std::launch::async, [] { return std::make_unique<Peer>(); });
     ASSERT_TRUE(lxq_test::Eventually([&] { return host.unanswered.load() != 0; }))

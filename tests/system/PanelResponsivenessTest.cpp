@@ -25,6 +25,7 @@
 #include "platform/components/HiddenWindow.h"
 #include "platform/sys/DeviceChannel.h"
 #include "tests/system/FrontPanelRig.h"
+#include "tests/support/Sanitized.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -42,12 +43,7 @@ namespace lxq::systemtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using lxq_test::kSanitized;
 
 // A thread of this process at one moment: the time, its processor time and its time spent ready
 // to run but waiting for a processor (the scheduler's own figures).

@@ -3,6 +3,7 @@
 // one's wait for the driver is over. The panel holds its receiver again after the last wake, and
 // SIGTERM then ends it in its usual time, however many wakes came.
 
+#include "tests/support/Sanitized.h"
 #include "tests/system/SystemRig.h"
 
 #include <chrono>
@@ -16,12 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 // A sanitizer's build closes the panel (the demodulator, the sound device) several times slower.
-constexpr std::chrono::seconds kUsualClose{15};
-#else
-constexpr std::chrono::seconds kUsualClose{3};
-#endif
+constexpr std::chrono::seconds kUsualClose{lxq_test::kSanitized ? 15 : 3};
 
 class WakeStorm : public ::testing::Test {
 protected:

@@ -31,14 +31,29 @@
 
 namespace {
 
-// A stop signal ends the host within a second, whatever a thread of it is doing.
-constexpr auto kStopBound = std::chrono::milliseconds(800);
+// A stop signal ends the host within a second, whatever a thread of it is doing. A test of a
+// sanitizer's build, whose every thread runs several times slower, gives an orderly stop longer
+// (LXQ745D_STOP_BOUND_MS, whole milliseconds).
+std::chrono::milliseconds StopBound() {
+    constexpr auto kStopBound = std::chrono::milliseconds(800);
+    const char* text = std::getenv("LXQ745D_STOP_BOUND_MS");
+    if (text == nullptr) return kStopBound;
+    char* end = nullptr;
+    const long long ms = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || ms <= 0 || ms > 600'000) {
+        std::fprintf(stderr, "lxq745d: LXQ745D_STOP_BOUND_MS takes milliseconds (1 to 600000), not \"%s\"; %lld ms\n", text,
+                     static_cast<long long>(kStopBound.count()));
+        return kStopBound;
+    }
+    return std::chrono::milliseconds(ms);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     // A file-size limit refuses what would pass it (a codec ring's memory) instead of ending the host.
     plat::sys::RefuseWritesPastTheFileSizeLimit();
+    const std::chrono::milliseconds stopBound = StopBound();
     std::vector<std::pair<std::string, std::string>> devices;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> usbIds;
     for (int i = 1; i < argc; ++i) {
@@ -142,10 +157,10 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &signal);
     // The orderly stop joins the host's threads; one that is stuck or far behind must not hold
     // the process: past the bound it ends without them.
-    std::thread([] {
-        std::this_thread::sleep_for(kStopBound);
+    std::thread([stopBound] {
+        std::this_thread::sleep_for(stopBound);
         std::fprintf(stderr, "lxq745d: the stop took longer than %lld ms; ending without waiting\n",
-                     static_cast<long long>(kStopBound.count()));
+                     static_cast<long long>(stopBound.count()));
         std::_Exit(0);
     }).detach();
     hotplugs.clear();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "tests/driver/host/ChildHost.h"
 #include "tests/platform/sys/ScopedChannelNamespace.h"
 #include "tests/platform/sys/TempFolder.h"
+#include "tests/support/Sanitized.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace lxq::sim {
 namespace {
@@ -93,6 +96,11 @@ TEST(DenseScene, TheHostKeepsTimeOnADenseBandAndStopsWithinASecond) {
     const std::string text = DenseSceneText();
     ASSERT_LE(text.size(), BandScene::kMaxFileBytes);
     std::ofstream(dir.File("dense.scene")) << text;
+    // A sanitizer's build runs every thread of the host several times slower, and a busy machine
+    // adds waits of its own: its orderly stop is given five seconds, which a stop that hangs still
+    // passes; the plain build is held to the host's own bound.
+    std::optional<lxq_test::ScopedEnvironment> stopBound;
+    if (lxq_test::kSanitized) stopBound.emplace("LXQ745D_STOP_BOUND_MS", "5000");
     host::test::ChildHost host(std::vector<std::string>{"lxq745d", "--simulate", "serial", "--scene", dir.File("dense.scene")});
 
     // The serial receiver tuned into the crowd, through the API library as a program does it.
@@ -130,12 +138,12 @@ TEST(DenseScene, TheHostKeepsTimeOnADenseBandAndStopsWithinASecond) {
     EXPECT_EQ(close(index), 1);
     dlclose(api);
 
-    // Stopped while its sound card still feeds the reader: in order, within the host's own stop
-    // bound (past it, the host ends without its threads and says so). The time is judged by the
-    // host, not here: the exit of a sanitizer's build on a busy machine takes a second of its own.
+    // Stopped while its sound card still feeds the reader: in order, within the host's stop bound
+    // (past it, the host ends without its threads and says so). The time is judged by the host,
+    // not here: the exit of a sanitizer's build on a busy machine takes a second of its own.
     const auto stopping = Clock::now();
     EXPECT_TRUE(host.Stop());
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(10)) << "SIGTERM ends the host";
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(15)) << "SIGTERM ends the host";
     EXPECT_EQ(host.Log().find("the stop took longer than"), std::string::npos)
         << "SIGTERM ends the host at once, in order:\n" << host.Log();
     stream.reset();
