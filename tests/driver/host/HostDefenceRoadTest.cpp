@@ -608,7 +608,10 @@ TEST(HostDefence, AClientThatNeverReadsIsDroppedAndStallsNoCommand) {
         std::string reply;
         return IsSuccess(BusControlClient::Send("wake", reply));
     });
-    ASSERT_EQ(noisy.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a command was stalled";
+    // A command held up by the deaf subscriber fails its own wait (BusControlClient's ten seconds);
+    // the bound here only ends a test that would hang. The 1201 commands take seconds of their own
+    // in a sanitizer's build on a busy machine, close to ten.
+    ASSERT_EQ(noisy.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the commands hang";
     EXPECT_TRUE(noisy.get());
     EXPECT_TRUE(deaf.HungUp());
 }
