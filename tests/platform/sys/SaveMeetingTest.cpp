@@ -3,6 +3,7 @@
 // or says why not; no save takes another's half-written temporary, and none waits on what it finds.
 
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/LockFile.h"
 #include "platform/sys/ProfileFile.h"
 #include "platform/sys/SettingsStore.h"
 
@@ -178,9 +179,12 @@ TEST(SaveMeeting, WhatStandsUnderATemporarysNameIsPassedOverAndLeftAsItWas) {
         std::vector<std::unique_ptr<PlacedTarget>> placed;
         for (const auto& [found, name] : strangers)
             placed.push_back(std::make_unique<PlacedTarget>(found, name, dir.File("aside"), "the user's own"));
+        // Opened for writing, the pipe would hold the save until a reader came: for good. A save
+        // that waited on it a while would pass the longest wait a save has of its own (a lock's);
+        // its writes and syncs on a busy disk take seconds at most.
         const auto started = std::chrono::steady_clock::now();
         EXPECT_TRUE(writer.save(path, 0, 1));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "no wait on a pipe";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kLockWaitBound) << "no wait on a pipe";
         EXPECT_TRUE(writer.whole(PlacedTarget::Slurp(path)));
         for (const auto& stranger : placed) {
             SCOPED_TRACE(stranger->Path());
