@@ -1054,6 +1054,17 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
             SendToManager(x, ev.xreparent.window, x.netWmState, 1, static_cast<long>(x.netWmStateAbove), 0, 1);
             XFlush(x.display);
         }
+        // Let go while the program shows it: the manager took our withdrawal (a hide) after the
+        // show that followed it at once, which it took as nothing, the window being still in its
+        // frame then (icewm). The window is asked to be mapped again, now that the manager holds
+        // it no more; a manager that ends leaves its windows mapped, and nothing is asked.
+        if (!framed && x.mapped.count(hwnd) && !x.unmanaged.count(hwnd) && !x.lost) {
+            XWindowAttributes at{};
+            if (XGetWindowAttributes(x.display, ev.xreparent.window, &at) && at.map_state == IsUnmapped) {
+                XMapWindow(x.display, ev.xreparent.window);
+                XFlush(x.display);
+            }
+        }
         // The window the last restacking could not stack against is in its frame now.
         if (x.awaitingFrame.erase(hwnd) && framed && x.mapped.count(hwnd)) {
             Restack(x, order);

@@ -344,6 +344,11 @@ public:
             ToManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0});
             return;
         }
+        SendCloseMessage(w);
+    }
+    // The manager's message that its close button was pressed, sent straight to the window: what
+    // the test does next reaches the program right behind it.
+    void SendCloseMessage(Window w) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
         ev.xclient.window = w;

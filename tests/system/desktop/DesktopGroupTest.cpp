@@ -358,6 +358,26 @@ void AClickOnThePanelLeavesItsWindowAbove(DesktopGroup& d) {
     EXPECT_EQ(d.StopPanel(), 0) << d.PanelErrors();
 }
 
+// The recall list closed by its close button and opened again by R at once: it shows again, above
+// the panel. The key comes right behind the manager's close message, so the program withdraws the
+// list and asks it mapped again before the manager has let it go (icewm took such a map request as
+// nothing, and the list stayed away while the program held it open and R did nothing more).
+void TheRecallListClosedAndOpenedAtOnceShowsAgain(DesktopGroup& d) {
+    const Window panel = d.StartPanel();
+    const Window list = OpenRecall(d, panel);
+    if (!list || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    d.FocusPanel(panel);
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    d.User().SendCloseMessage(list);
+    ASSERT_TRUE(d.User().Type(XK_r));
+    Window again = 0;
+    EXPECT_TRUE(Eventually([&] { return (again = d.Hand().FindShownStarting(kRecallTitle)) != 0; }, std::chrono::seconds(30)))
+        << "the recall list shows again; debug output:\n" << d.DebugOutput();
+    if (again) d.ExpectShownAbove(again, panel, "the recall list");
+    EXPECT_TRUE(d.PanelRuns());
+    EXPECT_EQ(d.StopPanel(), 0) << d.PanelErrors();
+}
+
 const Scenario kScenarios[] = {
     {"RecallAndSetupComeBackWithThePanel", true, false,
      [](DesktopGroup& d) { OwnedWindowsComeBackWithThePanel(d, {kRecall, kDemodSetup}, 1); },
@@ -376,6 +396,7 @@ const Scenario kScenarios[] = {
     {"TheAutosteppingDialogMinimisedAloneComesBack", true, false,
      [](DesktopGroup& d) { AModalBoxMinimisedAloneComesBack(d, kAutostep); }},
     {"AClickOnThePanelLeavesTheServiceWindowAbove", false, true, AClickOnThePanelLeavesItsWindowAbove},
+    {"TheRecallListClosedAndOpenedAtOnceShowsAgain", false, false, TheRecallListClosedAndOpenedAtOnceShowsAgain},
     {"TheDemodulatorsSetupGoesWithThePanelsWorkspace", true, false, TheDemodulatorsSetupGoesWithThePanelsWorkspace,
      Needs::Workspaces},
 };
