@@ -346,6 +346,21 @@ public:
         }
         SendCloseMessage(w);
     }
+    // Whether keys typed now go to `w`: the server's focus is on it, or the focus follows the pointer
+    // (none set, or the root) and the pointer is in it.
+    bool KeysGoTo(Window w) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == w) return true;
+        if (focus != PointerRoot && focus != root_) return false;
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        XWindowAttributes at{};
+        return XQueryPointer(display_, w, &root, &child, &rx, &ry, &x, &y, &mask) && XGetWindowAttributes(display_, w, &at) &&
+               x >= 0 && y >= 0 && x < at.width && y < at.height;
+    }
     // The manager's message that its close button was pressed, sent straight to the window: what
     // the test does next reaches the program right behind it.
     void SendCloseMessage(Window w) {

@@ -368,6 +368,9 @@ void TheRecallListClosedAndOpenedAtOnceShowsAgain(DesktopGroup& d) {
     if (!list || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     d.FocusPanel(panel);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    // A key typed while the server's focus is still on its way to the panel would be lost, as a
+    // user's is.
+    ASSERT_TRUE(Eventually([&] { return d.User().KeysGoTo(panel); })) << "the keys go to the panel";
     d.User().SendCloseMessage(list);
     ASSERT_TRUE(d.User().Type(XK_r));
     Window again = 0;
