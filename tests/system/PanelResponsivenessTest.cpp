@@ -24,6 +24,7 @@
 #include "platform/components/TMenuItem.h"
 #include "platform/components/HiddenWindow.h"
 #include "platform/sys/DeviceChannel.h"
+#include "tests/platform/sys/ScopedRequestTimeout.h"
 #include "tests/system/FrontPanelRig.h"
 #include "tests/support/Sanitized.h"
 
@@ -76,10 +77,8 @@ protected:
     static constexpr std::chrono::milliseconds kTimeout{20000};
     // The plain build's answer.
     static constexpr std::chrono::milliseconds kPrompt{500};
-    PanelResponsiveness() { plat::sys::SetRequestTimeout(kTimeout); }
     ~PanelResponsiveness() override {
         if (probe_ != 0) plat::comp::DeallocateHWnd(probe_);
-        plat::sys::SetRequestTimeout(oldTimeout_);
     }
 
     // Input for the panel every 20 ms for `ms`, as a user's clicks come, and how it was answered.
@@ -168,7 +167,7 @@ protected:
     plat::win::Hwnd probe_ = 0;
     std::mutex lock_;
     std::map<std::size_t, ThreadTimes> posted_, answered_;
-    std::chrono::milliseconds oldTimeout_ = plat::sys::RequestTimeout();
+    plat::sys::test::ScopedRequestTimeout timeout_{kTimeout}; // the old one back when the test ends
 };
 
 TEST_F(PanelResponsiveness, AClickIsAnsweredPromptlyWhileTheReceiverSleeps) {
