@@ -997,19 +997,30 @@ void ActivateAsTheDesktopDid(X11Backend::Impl& x, std::uint32_t hwnd) {
     x.applyingFocus = false;
 }
 
-// A key the server delivered to a window of ours that is not the active one. With the server's
-// focus on a window (a click-to-focus manager's), keys come there whichever of ours the user made
-// active: an undecorated window gets no focus of its own and is typed to through the window that
-// holds it. With the focus following the pointer and set on no window (no manager, or twm), the
-// server hands the key to the window under the pointer: that is the one the user types to, and it
-// becomes the active one, without raising it, as such a desktop does. A window a modal dialog
-// disabled stays passed over (its keys go to the dialog), and a tracked menu keeps them.
-void FollowTheKeysToThePointer(X11Backend::Impl& x, std::uint32_t hwnd) {
-    if (GetActiveWindow() == hwnd || !IsWindowEnabled(hwnd) || AMenuKeepsTheKeys(x, hwnd)) return;
-    ::Window focus = None;
-    int revertTo = 0;
-    XGetInputFocus(x.display, &focus, &revertTo);
-    if (focus == PointerRoot || focus == x.root) ActivateAsTheDesktopDid(x, hwnd);
+// A key the server delivered to a window of ours that is not the active one. The server sends
+// keys to the window the manager focused (or, with the focus set on no window, as under no manager
+// or twm, to the one under the pointer): that is the one the user types to, and it becomes the
+// active one, without raising it, as the desktop made it so. Another framed window the program
+// activated itself has not got the focus yet (the manager has yet to hear of it, or declined):
+// its keys are typed to it once the manager gives it the focus. Only an undecorated window keeps
+// the keys while the focus is on a window: it gets no focus of its own and is typed to through
+// the window that holds it. A window a modal dialog disabled stays passed over (its keys go to
+// the dialog), and a tracked menu keeps them.
+void FollowTheKeysWhereTheServerSentThem(X11Backend::Impl& x, std::uint32_t hwnd) {
+    const Hwnd active = GetActiveWindow();
+    if (active == hwnd || !IsWindowEnabled(hwnd) || AMenuKeepsTheKeys(x, hwnd)) return;
+    bool activeUndecorated;
+    {
+        std::lock_guard lock(x.mutex);
+        activeUndecorated = x.unmanaged.count(active) != 0;
+    }
+    if (activeUndecorated) {
+        ::Window focus = None;
+        int revertTo = 0;
+        XGetInputFocus(x.display, &focus, &revertTo);
+        if (focus != PointerRoot && focus != x.root) return;
+    }
+    ActivateAsTheDesktopDid(x, hwnd);
 }
 
 void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
@@ -1154,7 +1165,7 @@ void HandleEvent(X11Backend::Impl& x, XEvent& ev) {
         // Held keys repeat as presses only (detectable auto-repeat), which become WM_KEYDOWN
         // with the previous-state bit set.
         const std::uint32_t vk = KeysymToVk(XLookupKeysym(&ev.xkey, 0));
-        if (vk && ev.type == KeyPress) FollowTheKeysToThePointer(x, hwnd);
+        if (vk && ev.type == KeyPress) FollowTheKeysWhereTheServerSentThem(x, hwnd);
         if (vk) InjectKey(vk, ev.type == KeyPress);
         break;
     }

@@ -23,6 +23,7 @@ using namespace lxq::desktoptest;
 
 constexpr const char* kPanelTitle = "Talvenor Q745e - #SIMU0001";
 constexpr const char* kRecallTitle = "Recall frequency";
+constexpr const char* kStoreTitle = "Store frequency";
 
 class ManagerRequests : public ::testing::Test {
 protected:
@@ -130,6 +131,30 @@ TEST_F(ManagerRequests, NoRestackOrActivationAboutAWindowTheManagerDoesNotManage
 
     StopAndJudge(3); // the panel and the Recall list, twice
     EXPECT_GT(manager_->AboutManaged(), 0) << "the manager heard the panel's requests";
+}
+
+// The manager focused the panel and keeps the focus there (it declines the activation the panel
+// asks for the Recall list it opened, as one that prevents focus stealing does, or one that has not
+// got to it yet): the list is the program's active window, not the desktop's. A key the user types
+// now goes where the server sends it, to the panel: S opens the panel's store dialog. Typed to the
+// list, it would do nothing.
+TEST_F(ManagerRequests, AKeyReachesTheWindowTheManagerLeftTheFocusOn) {
+    Start(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    XSetInputFocus(user_->display(), panel_, RevertToPointerRoot, CurrentTime);
+    XSync(user_->display(), False);
+    const Window recall = OpenRecall();
+    if (!recall || HasFailure()) return;
+    ASSERT_TRUE(user_->KeysGoTo(panel_)) << "this manager moves the focus nowhere";
+    ASSERT_TRUE(user_->Type(XK_s));
+    Window store = 0;
+    EXPECT_TRUE(Eventually([&] { return (store = hand_->FindShownStarting(kStoreTitle)) != 0; }, std::chrono::seconds(15)))
+        << "the store dialog opens; debug output:\n" << DebugOutput();
+    if (store) {
+        ASSERT_TRUE(user_->Type(XK_Escape)); // to the dialog: the panel it disabled passes it on
+        EXPECT_TRUE(Eventually([&] { return !user_->Viewable(store); })) << "Escape cancels the store dialog";
+    }
+    StopAndJudge(3); // the panel, the Recall list and the store dialog
 }
 
 // Minimised through the manager's button and given back from the task bar, twice, with the Recall
