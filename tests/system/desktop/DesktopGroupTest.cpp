@@ -116,10 +116,12 @@ public:
         if (!User().MovePointer(x + kEmpty.x, y + kEmpty.y)) GTEST_SKIP() << "no XTEST library";
         if (!TheManager().ewmh) return;
         User().Activate(panel);
-        ASSERT_TRUE(Eventually([&] {
-            const auto active = User().Property(DefaultRootWindow(User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-            return !active.empty() && active[0] == panel;
-        })) << "the panel is active";
+        ASSERT_TRUE(Eventually([&] { return ManagerSaysActive(panel); })) << "the panel is active";
+    }
+    // Whether an EWMH manager says `w` is the active window.
+    bool ManagerSaysActive(Window w) {
+        const auto active = User().Property(DefaultRootWindow(User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return !active.empty() && active[0] == w;
     }
     // A window the keys open: typed again while it does not show (a key typed while the focus is
     // on its way is lost, as a user's is). Its title may say more (the recall list's, a file name).
@@ -366,6 +368,13 @@ void TheRecallListClosedAndOpenedAtOnceShowsAgain(DesktopGroup& d) {
     const Window panel = d.StartPanel();
     const Window list = OpenRecall(d, panel);
     if (!list || ::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+    // The manager may be yet to focus the list it just framed, as some do with a new window: the
+    // list activated through it first, then the panel, each once the manager says so, leaves it
+    // nothing of its own to do that would take the focus from the panel.
+    if (d.TheManager().ewmh) {
+        d.User().Activate(list);
+        ASSERT_TRUE(Eventually([&] { return d.ManagerSaysActive(list); })) << "the list is active";
+    }
     d.FocusPanel(panel);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
     // A key typed while the server's focus is still on its way to the panel would be lost, as a
