@@ -630,6 +630,14 @@ public:
         XSync(d_, False);
         return true;
     }
+    // Whether another client holds the pointer (a manager's move of a window under way): the
+    // test's own grab is refused then.
+    bool PointerHeldByAnother() {
+        const int got = XGrabPointer(d_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (got == GrabSuccess) XUngrabPointer(d_, CurrentTime);
+        XSync(d_, False);
+        return got == AlreadyGrabbed;
+    }
     // A pager's raise (xdotool windowraise): the window itself asked to the top; a manager that
     // framed it gets the request.
     void PagerRaise(Window w) {

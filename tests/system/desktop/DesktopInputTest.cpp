@@ -241,6 +241,17 @@ void RaiseThePanel(DesktopInput& d, Window panel, Raise how) {
         int x = 0, y = 0;
         ASSERT_TRUE(d.Hand().TitleBarPoint(panel, x, y)) << "the panel's frame has a title bar";
         ASSERT_TRUE(d.Hand().Press(x, y)) << "no XTEST library";
+        // A manager that took the press only after the release had come (jwm on a busy machine)
+        // starts a move of the window and waits for a release that will not come: the pointer
+        // stays its own, and the user's next click, wherever it is, only drops the window. The
+        // program got no press, so the grab is the manager's: once the desktop is at rest, the
+        // user clicks once more where they pressed, as one does to drop a window that follows
+        // the pointer.
+        d.ExpectTheDesktopSettles();
+        if (d.Hand().PointerHeldByAnother()) {
+            ASSERT_TRUE(d.Hand().Press(x, y));
+            ASSERT_TRUE(Eventually([&] { return !d.Hand().PointerHeldByAnother(); })) << "the manager let the pointer go";
+        }
         break;
     }
     case Raise::Pager: d.Hand().PagerRaise(panel); break;
