@@ -361,6 +361,11 @@ public:
         return XQueryPointer(display_, w, &root, &child, &rx, &ry, &x, &y, &mask) && XGetWindowAttributes(display_, w, &at) &&
                x >= 0 && y >= 0 && x < at.width && y < at.height;
     }
+    // Whether an EWMH manager says `w` is the active window.
+    bool ManagerSaysActive(Window w) {
+        const auto active = Property(root_, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return !active.empty() && active[0] == w;
+    }
     // The manager's message that its close button was pressed, sent straight to the window: what
     // the test does next reaches the program right behind it.
     void SendCloseMessage(Window w) {
@@ -630,13 +635,13 @@ public:
         XSync(d_, False);
         return true;
     }
-    // Whether another client holds the pointer (a manager's move of a window under way): the
-    // test's own grab is refused then.
-    bool PointerHeldByAnother() {
+    // Whether no client holds the pointer (a move loop, or a manager moving a window): a grab of
+    // the test's own succeeds, and is let go at once.
+    bool PointerFree() {
         const int got = XGrabPointer(d_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         if (got == GrabSuccess) XUngrabPointer(d_, CurrentTime);
         XSync(d_, False);
-        return got == AlreadyGrabbed;
+        return got == GrabSuccess;
     }
     // A pager's raise (xdotool windowraise): the window itself asked to the top; a manager that
     // framed it gets the request.

@@ -116,12 +116,7 @@ public:
         if (!User().MovePointer(x + kEmpty.x, y + kEmpty.y)) GTEST_SKIP() << "no XTEST library";
         if (!TheManager().ewmh) return;
         User().Activate(panel);
-        ASSERT_TRUE(Eventually([&] { return ManagerSaysActive(panel); })) << "the panel is active";
-    }
-    // Whether an EWMH manager says `w` is the active window.
-    bool ManagerSaysActive(Window w) {
-        const auto active = User().Property(DefaultRootWindow(User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-        return !active.empty() && active[0] == w;
+        ASSERT_TRUE(Eventually([&] { return User().ManagerSaysActive(panel); })) << "the panel is active";
     }
     // A window the keys open: typed again while it does not show (a key typed while the focus is
     // on its way is lost, as a user's is). Its title may say more (the recall list's, a file name).
@@ -373,7 +368,7 @@ void TheRecallListClosedAndOpenedAtOnceShowsAgain(DesktopGroup& d) {
     // nothing of its own to do that would take the focus from the panel.
     if (d.TheManager().ewmh) {
         d.User().Activate(list);
-        ASSERT_TRUE(Eventually([&] { return d.ManagerSaysActive(list); })) << "the list is active";
+        ASSERT_TRUE(Eventually([&] { return d.User().ManagerSaysActive(list); })) << "the list is active";
     }
     d.FocusPanel(panel);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;

@@ -109,10 +109,7 @@ public:
         if (!User().MovePointer(x + kEmpty.x, y + kEmpty.y)) GTEST_SKIP() << "no XTEST library";
         if (!TheManager().ewmh) return;
         User().Activate(panel);
-        ASSERT_TRUE(Eventually([&] {
-            const auto active = User().Property(DefaultRootWindow(User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-            return !active.empty() && active[0] == panel;
-        })) << "the panel is active";
+        ASSERT_TRUE(Eventually([&] { return User().ManagerSaysActive(panel); })) << "the panel is active";
     }
     // A window the keys open: typed again while it does not show (a key typed while the focus is
     // on its way is lost, as a user's is).
@@ -248,9 +245,9 @@ void RaiseThePanel(DesktopInput& d, Window panel, Raise how) {
         // user clicks once more where they pressed, as one does to drop a window that follows
         // the pointer.
         d.ExpectTheDesktopSettles();
-        if (d.Hand().PointerHeldByAnother()) {
+        if (!d.Hand().PointerFree()) {
             ASSERT_TRUE(d.Hand().Press(x, y));
-            ASSERT_TRUE(Eventually([&] { return !d.Hand().PointerHeldByAnother(); })) << "the manager let the pointer go";
+            ASSERT_TRUE(Eventually([&] { return d.Hand().PointerFree(); })) << "the manager let the pointer go";
         }
         break;
     }

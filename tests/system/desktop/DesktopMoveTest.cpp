@@ -210,7 +210,7 @@ public:
         unsigned mask = 0;
         XQueryPointer(User().display(), DefaultRootWindow(User().display()), &root, &child, &x, &y, &wx, &wy, &mask);
         if (!Hand().Button(x, y, false)) return false;
-        Eventually([&] { return PointerFree(); }, std::chrono::seconds(3));
+        Eventually([&] { return Hand().PointerFree(); }, std::chrono::seconds(3));
         return true;
     }
     // Whether the window lies with its top left corner at a point of the screen, once the
@@ -219,16 +219,6 @@ public:
         int ox = 0, oy = 0;
         if (Eventually([&] { return Origin(w, ox, oy) && ox == x && oy == y; })) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "it lies at " << ox << "," << oy << ", not " << x << "," << y;
-    }
-    // Whether no client holds the pointer (a move loop, or a manager moving a window): a grab of
-    // the test's own succeeds, and is let go at once.
-    bool PointerFree() {
-        Display* d = User().display();
-        const int grabbed = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
-                                         GrabModeAsync, None, None, CurrentTime);
-        if (grabbed == GrabSuccess) XUngrabPointer(d, CurrentTime);
-        XSync(d, False);
-        return grabbed == GrabSuccess;
     }
 
     // Whether the window shows something else than its white background at a point of the screen.
