@@ -215,11 +215,7 @@ void ChooseFromMenu(Desktop& d, Window panel, const std::array<const char*, 3>& 
     };
     if (d.TheManager().ewmh) {
         d.User().Activate(panel);
-        ASSERT_TRUE(Eventually([&] {
-            const Window root = DefaultRootWindow(d.User().display());
-            const auto active = d.User().Property(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-            return !active.empty() && active[0] == panel;
-        })) << "the panel is active";
+        ASSERT_TRUE(Eventually([&] { return d.User().ManagerSaysActive(panel); })) << "the panel is active";
     }
     for (std::size_t i = 0; i + 1 < keys.size(); ++i)
         ASSERT_TRUE(typeUntilTheMenuShows(keys[i], i == 0)) << "the menu opens; debug output:\n" << d.DebugOutput();
@@ -317,10 +313,8 @@ const Scenario kScenarios[] = {
          const Window other = d.User().MapOtherWindow("Another program", 100, 100, 600, 400);
          ASSERT_TRUE(Eventually([&] { return d.User().Managed(other); })) << "the other window is managed";
          d.User().Activate(other);
-         ASSERT_TRUE(Eventually([&] {
-             const auto active = d.User().Property(DefaultRootWindow(d.User().display()), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-             return !active.empty() && active[0] == other;
-         })) << "the other program's window is activated";
+         ASSERT_TRUE(Eventually([&] { return d.User().ManagerSaysActive(other); }))
+             << "the other program's window is activated";
          EXPECT_TRUE(d.User().StackedAbove(panel, other)) << "the panel stays above the window activated later";
          d.StopPanel();
      },
