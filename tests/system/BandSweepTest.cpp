@@ -12,6 +12,8 @@
 #include "tests/system/FrontPanelRig.h"
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 
 namespace lxq::systemtest {
 namespace {
@@ -105,7 +107,8 @@ TEST_F(BandSweep, ASweepStartedInFmWideGivesBackTheUsersAgc) {
 // hundreds of steps run the USB receiver's message numbers round more than once, and a level
 // must never be taken for another step's on the way. Each range is the first sweep of a fresh
 // panel, whose receiver has seen nothing but the sweep.
-class FineSweep : public BandSweep, public ::testing::WithParamInterface<std::int64_t> {
+// The parameter: the step size, and the point of the range that the anchor station falls on.
+class FineSweep : public BandSweep, public ::testing::WithParamInterface<std::tuple<std::int64_t, int>> {
 protected:
     struct Station {
         std::int64_t hz;
@@ -128,7 +131,9 @@ protected:
         form->stSpeedButton30->SetDown(true);
         form->stSpeedButton30->Click();
         ASSERT_TRUE(form->Sweeping()) << (boxes.empty() ? "" : boxes.back());
-        Run(20000, [this] { return !form->Sweeping(); });
+        // A bound on a hang only: a point takes about 2 ms here, ten times that under
+        // ThreadSanitizer, and fifty times that with six such sweeps at once on a busy machine.
+        Run(100'000, [this] { return !form->Sweeping(); });
         ASSERT_FALSE(form->Sweeping()) << "the range is swept in time";
         ASSERT_EQ(form->SweepPoints, points);
         TmyFreqGraph2& graph = *form->myFreqGraph1;
@@ -154,16 +159,22 @@ protected:
 };
 
 TEST_P(FineSweep, EveryStationIsPlottedAtItsStepAndLevelWhereverTheRangeStarts) {
-    const std::int64_t step = GetParam();
+    const auto [step, at] = GetParam();
     constexpr int kPoints = 1'100;
     constexpr std::int64_t kAnchor = 12'000'000;
-    // The anchor station first, early, in the middle and late in the range: a level taken for
-    // another step's shows late in a run of 511 steps.
-    for (const int at : {0, 255, 505, 1'015})
-        ASSERT_NO_FATAL_FAILURE(SweepAndLook(kAnchor - at * step, step, kPoints));
+    SweepAndLook(kAnchor - at * step, step, kPoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(StepSizes, FineSweep, ::testing::Values(1'000, 2'000, 5'000, 10'000));
+// The anchor station first, early, in the middle and late in the range: a level taken for another
+// step's shows late in a run of 511 steps. One sweep a test: a sweep of 1,100 points under
+// ThreadSanitizer takes 20 s on a busy machine.
+INSTANTIATE_TEST_SUITE_P(StepSizes, FineSweep,
+                         ::testing::Combine(::testing::Values(1'000, 2'000, 5'000, 10'000),
+                                            ::testing::Values(0, 255, 505, 1'015)),
+                         [](const ::testing::TestParamInfo<FineSweep::ParamType>& info) {
+                             return "Step" + std::to_string(std::get<0>(info.param)) + "HzAnchorAtPoint" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(FineSweep, TheLowBandInKilohertzStepsShowsBothStations) {
     SweepAndLook(500'000, 1'000, 1'301); // 0.5-1.8 MHz
